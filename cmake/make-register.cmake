@@ -1,0 +1,13 @@
+# Creates TARGET from the SQL SCRIPT with the sqlite3 shell, unless TARGET already exists.
+if(EXISTS "${TARGET}")
+    return()
+endif()
+if(NOT EXISTS "${SCRIPT}")
+    return()
+endif()
+find_program(SQLITE3 sqlite3 REQUIRED)
+execute_process(COMMAND ${SQLITE3} "${TARGET}" INPUT_FILE "${SCRIPT}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    file(REMOVE "${TARGET}")
+    message(FATAL_ERROR "could not create ${TARGET} from ${SCRIPT}")
+endif()

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "data/Value.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+class Connection;
+
+// The rows of one query, all fetched when it opens (client side). A static, optimistic
+// recordset over one table can edit its current row, add a row and delete the current row;
+// the change reaches the table by the row's key when update() or deleteCurrent() runs.
+// Query texts are in the Jet dialect; values go in as bound parameters ("?").
+class Recordset
+{
+public:
+    enum class CursorType { ForwardOnly, Static };
+    enum class LockType { ReadOnly, Optimistic };
+
+    Recordset();
+    ~Recordset();
+
+    void open(const QString &sql, Connection &connection,
+              CursorType cursor = CursorType::ForwardOnly, LockType lock = LockType::ReadOnly,
+              const QVariantList &parameters = {});
+    bool isOpen() const;
+    void close();
+
+    bool bof() const;
+    bool eof() const;
+    void moveFirst();
+    void moveNext();
+    int recordCount() const;
+
+    int fieldCount() const;
+    QString fieldName(int index) const;
+    Value field(int index) const;
+    Value field(const QString &name) const; // names match regardless of letter case
+
+    // Editing (Optimistic only). setField converts to the column's kind; a text given to a
+    // date column is read day first ("dd/mm/yyyy") and a text that is no date is refused with
+    // QelError, leaving the row as it was.
+    void edit();
+    void addNew();
+    void setField(const QString &name, const Value &value);
+    void update();
+    void cancelUpdate();
+    void deleteCurrent();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,44 @@
+// qel: gui
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+// The control events the windows are written against:
+// - KeyPress gets the character code by reference before the control sees the key (13 for
+//   Enter, 8 for Backspace, 27 for Esc, the character's code otherwise). Setting it to 0 drops
+//   the key; another code replaces it. Tab is focus navigation and never reaches it, and keys
+//   without a character (arrows, Delete, F-keys) do not either.
+// - GotFocus and LostFocus fire when the focus moves between controls, not when the window
+//   itself is activated or deactivated (as when a message box opens over it).
+class ControlEvents : public QObject
+{
+    Q_OBJECT
+public:
+    using KeyHandler = std::function<void(int &keyAscii)>;
+    using Handler = std::function<void()>;
+
+    static void onKeyPress(QWidget *control, KeyHandler handler);
+    static void onGotFocus(QWidget *control, Handler handler);
+    static void onLostFocus(QWidget *control, Handler handler);
+    ~ControlEvents() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit ControlEvents(QWidget *control);
+    static ControlEvents *of(QWidget *control);
+
+    KeyHandler m_keyPress;
+    Handler m_gotFocus;
+    Handler m_lostFocus;
+    bool m_inFocusEvent = false;
+    bool m_hasFocus = false;
+};
+
+} // namespace platform

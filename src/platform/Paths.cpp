@@ -1,0 +1,93 @@
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace platform {
+
+namespace {
+QString g_programFolder;
+
+QString matchComponent(const QString &folder, const QString &name)
+{
+    if (QFileInfo::exists(folder + QLatin1Char('/') + name))
+        return name;
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                           | QDir::NoDotAndDotDot,
+                                                       QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return name;
+}
+} // namespace
+
+QString Paths::prefix()
+{
+    const QString fromEnv = qEnvironmentVariable("QEL_PREFIX");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QDir::homePath() + QStringLiteral("/.local/share/qel");
+}
+
+QString Paths::resolve(const QString &path)
+{
+    static const QRegularExpression drive(QStringLiteral("^([A-Za-z]):"));
+    QString base;
+    QString rest;
+    const QRegularExpressionMatch m = drive.match(path);
+    if (m.hasMatch()) {
+        base = prefix() + QStringLiteral("/dosdevices/") + m.captured(1).toLower() + QLatin1Char(':');
+        if (!QFileInfo(base).isDir())
+            return QString();
+        rest = path.mid(2);
+    } else if (path.startsWith(QLatin1Char('/'))) {
+        base = QStringLiteral("/");
+        rest = path;
+    } else {
+        base = QDir::currentPath();
+        rest = path;
+    }
+
+    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+    const QStringList parts = rest.split(separators, Qt::SkipEmptyParts);
+    QString result = base;
+    bool matching = true;
+    for (const QString &part : parts) {
+        if (part == QLatin1String("."))
+            continue;
+        const QString name = matching ? matchComponent(result, part) : part;
+        if (!QFileInfo::exists(result + QLatin1Char('/') + name))
+            matching = false;
+        if (!result.endsWith(QLatin1Char('/')))
+            result += QLatin1Char('/');
+        result += name;
+    }
+    return result;
+}
+
+bool Paths::isOrdinaryFile(const QString &path)
+{
+    const QString local = resolve(path);
+    if (local.isEmpty())
+        return false;
+    const QFileInfo info(local);
+    return info.isFile() && !info.fileName().startsWith(QLatin1Char('.'));
+}
+
+QString Paths::programFolder()
+{
+    if (!g_programFolder.isEmpty())
+        return g_programFolder;
+    return QCoreApplication::applicationDirPath();
+}
+
+void Paths::setProgramFolder(const QString &folder)
+{
+    g_programFolder = folder;
+}
+
+} // namespace platform

@@ -1,0 +1,125 @@
+// qel: gui
+#include "support/TestSupport.h"
+
+#include "platform/Beep.h"
+#include "platform/Clock.h"
+#include "platform/FileDialog.h"
+#include "platform/Help.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/ProcessStarter.h"
+#include "platform/Program.h"
+
+#include <QDir>
+#include <QFile>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace testsupport {
+
+Environment::Environment()
+    : m_oldPrefix(qgetenv("QEL_PREFIX"))
+    , m_hadPrefix(qEnvironmentVariableIsSet("QEL_PREFIX"))
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    QDir(m_dir.path()).mkpath(QStringLiteral("prefix/dosdevices"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("program"));
+    qputenv("QEL_PREFIX", prefix().toLocal8Bit());
+    platform::Paths::setProgramFolder(programFolder());
+    recordSeams();
+}
+
+Environment::~Environment()
+{
+    if (m_hadPrefix)
+        qputenv("QEL_PREFIX", m_oldPrefix);
+    else
+        qunsetenv("QEL_PREFIX");
+    platform::Paths::setProgramFolder(QString());
+    platform::Clock::reset();
+}
+
+QString Environment::root() const
+{
+    return m_dir.path();
+}
+
+QString Environment::prefix() const
+{
+    return m_dir.path() + QStringLiteral("/prefix");
+}
+
+QString Environment::programFolder() const
+{
+    return m_dir.path() + QStringLiteral("/program");
+}
+
+QString Environment::addDrive(char letter)
+{
+    const QString name = QStringLiteral("drive-") + QChar(QLatin1Char(letter)).toLower();
+    QDir(m_dir.path()).mkpath(name);
+    const QString folder = m_dir.path() + QLatin1Char('/') + name;
+    const QString link = prefix() + QStringLiteral("/dosdevices/") + QChar(QLatin1Char(letter)).toLower() + QLatin1Char(':');
+    QFile::remove(link);
+    if (!QFile::link(folder, link))
+        throw std::runtime_error("cannot make a drive link");
+    return folder;
+}
+
+void Environment::writeRegistry(const QString &regText) const
+{
+    QFile f(prefix() + QStringLiteral("/registry.reg"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the registry file");
+    f.write(regText.toUtf8());
+}
+
+void recordSeams()
+{
+    platform::MessageBox::setRecording(true);
+    platform::MessageBox::clearCalls();
+    platform::FileDialog::setRecording(true);
+    platform::FileDialog::clearRequests();
+    platform::ProcessStarter::setRecording(true);
+    platform::ProcessStarter::clearRecords();
+    platform::Help::setRecording(true);
+    platform::Help::clearRequests();
+    platform::Beep::setRecording(true);
+    platform::Beep::resetCount();
+    platform::Program::setRecording(true);
+    platform::Program::resetEndRequests();
+}
+
+QString sqlScript(const QString &name)
+{
+    return QStringLiteral(QEL_SQL_DIR "/") + name;
+}
+
+void execSql(const QString &databaseFile, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + databaseFile.toStdString());
+    }
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error("SQL failed on " + databaseFile.toStdString() + ": " + message);
+}
+
+void makeDatabase(const QString &scriptPath, const QString &target)
+{
+    QFile script(scriptPath);
+    if (!script.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + scriptPath.toStdString());
+    QFile::remove(target);
+    execSql(target, QString::fromUtf8(script.readAll()));
+}
+
+} // namespace testsupport

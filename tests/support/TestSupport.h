@@ -1,0 +1,47 @@
+// qel: gui
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// A clean world for one test: a temporary QEL_PREFIX with its dosdevices folder, the program
+// folder pointed into it, and every platform seam recording instead of acting.
+class Environment
+{
+public:
+    Environment();
+    ~Environment();
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
+
+    QString root() const;          // the temporary folder
+    QString prefix() const;        // QEL_PREFIX
+    QString programFolder() const; // the stand-in program folder (made empty)
+
+    // Makes drive <letter>: a link to a fresh folder and returns that folder.
+    QString addDrive(char letter);
+
+    // Writes the registry file (regedit's export text, written as UTF-8).
+    void writeRegistry(const QString &regText) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldPrefix;
+    bool m_hadPrefix;
+};
+
+// Puts every seam in recording mode and forgets what they recorded.
+void recordSeams();
+
+// The path of one of the project's SQL scripts (sql/<name>).
+QString sqlScript(const QString &name);
+
+// Runs an SQL script into a new SQLite file at target. Throws std::runtime_error on failure.
+void makeDatabase(const QString &scriptPath, const QString &target);
+
+// Runs SQL text (one or more statements) against an existing SQLite file.
+void execSql(const QString &databaseFile, const QString &sql);
+
+} // namespace testsupport
