@@ -1,7 +1,14 @@
+#include "shell/frmMenu.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("QEL"));
+
+    frmMenu menu;
+    menu.load();
+    menu.show();
+    return app.exec();
 }

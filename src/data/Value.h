@@ -28,7 +28,8 @@ public:
     std::int64_t toTenThousandths() const;   // numbers in ten-thousandths
     double toDouble() const;
     bool toBool() const;                     // any non-zero number is True
-    QDateTime toDateTime() const;            // invalid unless a date
+    QDateTime toDateTime() const;            // invalid unless a date; the wall-clock time as a
+                                             // UTC QDateTime (dates carry no zone)
     QDate toDate() const { return toDateTime().date(); }
 
     // The plain text form: numbers without a fixed number of decimals ("12.5", "-3", "0"),

@@ -59,10 +59,12 @@ void Form::closeEvent(QCloseEvent *event)
 {
     bool cancel = false;
     Form_Unload(cancel);
-    if (cancel)
+    if (cancel) {
         event->ignore();
-    else
+    } else {
+        m_unloaded = true;
         event->accept();
+    }
 }
 
 void Form::resizeEvent(QResizeEvent *event)

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
-
-class QPushButton;
 
 namespace platform {
 
@@ -29,6 +28,8 @@ public:
     // Runs the load step once; showForm() calls it before the window first shows.
     void load();
     bool isLoaded() const { return m_loaded; }
+    // True once the window has been closed (its unload step ran and did not cancel).
+    bool isUnloaded() const { return m_unloaded; }
 
 protected:
     virtual void Form_Load() {}
@@ -42,6 +43,7 @@ protected:
 private:
     int m_helpContextId = 0;
     bool m_loaded = false;
+    bool m_unloaded = false;
     QPointer<QPushButton> m_defaultButton;
     QPointer<QPushButton> m_cancelButton;
 };
@@ -56,13 +58,13 @@ F *showForm(QPointer<F> &slot)
         slot->setAttribute(Qt::WA_DeleteOnClose);
         slot->load();
     }
-    // A load step may close the window it loads.
-    if (slot) {
+    // A load step may close the window it loads; such a window never shows.
+    if (slot && !slot->isUnloaded()) {
         slot->show();
         slot->raise();
         slot->activateWindow();
     }
-    return slot;
+    return slot && !slot->isUnloaded() ? slot.data() : nullptr;
 }
 
 } // namespace platform

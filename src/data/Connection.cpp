@@ -1,0 +1,183 @@
+#include "data/Connection.h"
+
+#include "data/AdoConnectionString.h"
+#include "data/DataErrors.h"
+#include "data/OdbcConnectionString.h"
+#include "data/QelError.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <atomic>
+
+namespace {
+
+// Long enough for a slow network, short enough that an unreachable server does not leave the
+// window hanging.
+constexpr int kLoginTimeoutSeconds = 15;
+
+[[noreturn]] void fail(const QString &description)
+{
+    throw QelError(DataErrors::OpenFailed, DataErrors::connectionSource(), description);
+}
+
+QString errorText(const QSqlError &error)
+{
+    const QString database = error.databaseText().trimmed();
+    return database.isEmpty() ? error.driverText().trimmed() : database;
+}
+
+// Why the file at a Windows-form path cannot be opened as an SQLite database; empty when it
+// can. Never creates anything.
+QString checkDatabaseFile(const QString &path, const QString &local)
+{
+    if (local.isEmpty()) {
+        static const QRegularExpression drive(QStringLiteral("^([A-Za-z]):"));
+        const QString letter = drive.match(path).captured(1).toUpper();
+        return QStringLiteral("Could not find file '%1': drive %2: is not linked to a folder "
+                              "(%3/dosdevices/%4:).")
+            .arg(path, letter, platform::Paths::prefix(), letter.toLower());
+    }
+    const QFileInfo info(local);
+    const QString where = local == path ? QString() : QStringLiteral(" (looked for %1)").arg(local);
+    if (!info.exists())
+        return QStringLiteral("Could not find file '%1'%2.").arg(path, where);
+    if (info.isDir())
+        return QStringLiteral("'%1' is a folder, not a database file%2.").arg(path, where);
+
+    QFile file(local);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Could not open file '%1'%2: %3.").arg(path, where, file.errorString());
+    const QByteArray head = file.read(32);
+    if (head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return QString();
+    const QByteArray jet = head.mid(4, 15);
+    if (jet == QByteArrayLiteral("Standard Jet DB") || jet == QByteArrayLiteral("Standard ACE DB")) {
+        return QStringLiteral("The file '%1'%2 is an Access database file. This program reads its "
+                              "databases as SQLite files: convert the file to SQLite and put the "
+                              "SQLite file in its place.")
+            .arg(path, where);
+    }
+    return QStringLiteral("The file '%1'%2 is not a database file. This program reads its "
+                          "databases as SQLite files.")
+        .arg(path, where);
+}
+
+} // namespace
+
+Connection::Connection()
+{
+    static std::atomic<unsigned> counter{0};
+    m_name = QStringLiteral("qel-connection-%1").arg(++counter);
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::setConnectionString(const QString &connectionString)
+{
+    m_connectionString = connectionString;
+}
+
+void Connection::open(const QString &connectionString)
+{
+    setConnectionString(connectionString);
+    open();
+}
+
+void Connection::open()
+{
+    close();
+    const AdoConnectionString ado = AdoConnectionString::parse(m_connectionString);
+    switch (ado.provider()) {
+    case AdoConnectionString::Provider::Jet: {
+        m_dialect = Dialect::Jet;
+        const QString path = ado.value(QStringLiteral("Data Source"));
+        if (path.isEmpty())
+            fail(QStringLiteral("The connection string names no database file (Data Source)."));
+        const QString local = platform::Paths::resolve(path);
+        const QString problem = checkDatabaseFile(path, local);
+        if (!problem.isEmpty())
+            fail(problem);
+
+        QString error;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+            // mode=rw: SQLite must never create a missing file, even if it vanished just now.
+            db.setDatabaseName(
+                QUrl::fromLocalFile(QFileInfo(local).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                QStringLiteral("?mode=rw"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+            if (!db.open()) {
+                error = errorText(db.lastError());
+            } else {
+                // The header can be right and the rest damaged: read the schema once.
+                QSqlQuery probe(db);
+                if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+                    error = errorText(probe.lastError());
+            }
+        }
+        if (!error.isEmpty()) {
+            close();
+            fail(QStringLiteral("Could not open the database file '%1': %2").arg(path, error));
+        }
+        break;
+    }
+    case AdoConnectionString::Provider::SqlServer: {
+        m_dialect = Dialect::SqlServer;
+        const QString server = OdbcConnectionString::server(ado);
+        const QString catalog = OdbcConnectionString::database(ado);
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
+            fail(QStringLiteral("Cannot connect to SQL Server '%1': the ODBC database driver is "
+                                "not installed.")
+                     .arg(server));
+        QString error;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+            db.setDatabaseName(OdbcConnectionString::fromAdo(ado, OdbcConnectionString::defaultDriver()));
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+                                     .arg(kLoginTimeoutSeconds));
+            if (!db.open())
+                error = errorText(db.lastError());
+        }
+        if (!error.isEmpty()) {
+            close();
+            fail(QStringLiteral("Could not connect to SQL Server '%1' (database '%2'): %3")
+                     .arg(server, catalog, error));
+        }
+        break;
+    }
+    case AdoConnectionString::Provider::Other:
+        fail(ado.providerName().isEmpty()
+                 ? QStringLiteral("The connection string names no provider.")
+                 : QStringLiteral("The provider '%1' is not one this program can use.")
+                       .arg(ado.providerName()));
+    }
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+void Connection::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}

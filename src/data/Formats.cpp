@@ -1,0 +1,283 @@
+#include "data/Formats.h"
+
+#include <QIODevice>
+#include <QRegularExpression>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::uint64_t kMaxMagnitude = std::uint64_t(kMax);
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Accumulates decimal digits into a magnitude; false when it passes limit.
+bool accumulate(std::uint64_t &value, QStringView digits, std::uint64_t limit)
+{
+    for (const QChar c : digits) {
+        const std::uint64_t d = std::uint64_t(c.unicode() - '0');
+        if (value > (limit - d) / 10)
+            return false;
+        value = value * 10 + d;
+    }
+    return true;
+}
+
+// The negative limit is one further than the positive one.
+std::uint64_t limitFor(bool negative)
+{
+    return negative ? kMaxMagnitude + 1 : kMaxMagnitude;
+}
+
+std::int64_t signedOf(bool negative, std::uint64_t magnitude)
+{
+    if (!negative)
+        return std::int64_t(magnitude);
+    if (magnitude == kMaxMagnitude + 1)
+        return std::numeric_limits<std::int64_t>::min();
+    return -std::int64_t(magnitude);
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString fourDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+// Bytes 0x80-0x9F of the code page; the five it leaves undefined map to the C1 controls of the
+// same number, as Windows itself decodes them.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
+
+std::int64_t LeadingNumber::toInt64() const
+{
+    std::uint64_t magnitude = 0;
+    if (!accumulate(magnitude, m_whole, limitFor(m_negative)))
+        return m_negative ? std::numeric_limits<std::int64_t>::min() : kMax;
+    return signedOf(m_negative, magnitude);
+}
+
+namespace {
+// The exact count of ten-thousandths, or false when it does not fit (out then saturated).
+bool tenThousandthsOf(bool negative, const QString &whole, const QString &fraction, std::int64_t &out)
+{
+    QString digits = whole + fraction.left(4);
+    digits += QString(4 - qMin<qsizetype>(4, fraction.size()), QLatin1Char('0'));
+    std::uint64_t magnitude = 0;
+    const std::uint64_t limit = limitFor(negative);
+    bool fits = accumulate(magnitude, digits, limit);
+    if (!fits) {
+        magnitude = limit;
+    } else if (fraction.size() > 4 && fraction.at(4) >= QLatin1Char('5')) {
+        if (magnitude < limit)
+            ++magnitude;
+        else
+            fits = false;
+    }
+    out = signedOf(negative, magnitude);
+    return fits;
+}
+} // namespace
+
+std::int64_t LeadingNumber::toTenThousandths() const
+{
+    std::int64_t value = 0;
+    tenThousandthsOf(m_negative, m_whole, m_fraction, value);
+    return value;
+}
+
+bool LeadingNumber::fitsTenThousandths() const
+{
+    std::int64_t value = 0;
+    return tenThousandthsOf(m_negative, m_whole, m_fraction, value);
+}
+
+double LeadingNumber::toDouble() const
+{
+    if (isEmpty())
+        return 0.0;
+    const QString plain = (m_negative ? QStringLiteral("-") : QString()) +
+                          (m_whole.isEmpty() ? QStringLiteral("0") : m_whole) + QLatin1Char('.') +
+                          (m_fraction.isEmpty() ? QStringLiteral("0") : m_fraction);
+    return plain.toDouble(); // QString::toDouble reads the C locale's form
+}
+
+LeadingNumber leadingNumber(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    const qsizetype start = i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    QString whole;
+    QString fraction;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (isDigit(c))
+            (point ? fraction : whole) += c;
+        else if (c == QLatin1Char('.') && !point)
+            point = true;
+        else
+            break;
+    }
+    LeadingNumber n;
+    if (whole.isEmpty() && fraction.isEmpty())
+        return n;
+    n.m_text = text.mid(start, i - start);
+    n.m_negative = negative;
+    n.m_whole = whole;
+    n.m_fraction = fraction;
+    return n;
+}
+
+QDate parseDayFirstDate(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^ *([0-9]{1,2})([/.-])([0-9]{1,2})\\2([0-9]{4}|[0-9]{2}) *$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return QDate();
+    const int day = m.captured(1).toInt();
+    const int month = m.captured(3).toInt();
+    const QString yearText = m.captured(4);
+    int year = yearText.toInt();
+    if (yearText.size() == 2)
+        year += year < 30 ? 2000 : 1900;
+    return QDate(year, month, day); // invalid when the day or month is out of range
+}
+
+QString formatDdMmYy(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    return twoDigits(date.day()) + QLatin1Char('/') + twoDigits(date.month()) + QLatin1Char('/') +
+           twoDigits(date.year() % 100);
+}
+
+QString formatDdMmYyyy(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    return twoDigits(date.day()) + QLatin1Char('/') + twoDigits(date.month()) + QLatin1Char('/') +
+           fourDigits(date.year());
+}
+
+QString formatYyyyMmDd(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    return fourDigits(date.year()) + QLatin1Char('/') + twoDigits(date.month()) + QLatin1Char('/') +
+           twoDigits(date.day());
+}
+
+QString formatMmDdYy(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    return twoDigits(date.month()) + QLatin1Char('/') + twoDigits(date.day()) + QLatin1Char('/') +
+           twoDigits(date.year() % 100);
+}
+
+QString formatDdMmYyyyCompact(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    return twoDigits(date.day()) + twoDigits(date.month()) + fourDigits(date.year());
+}
+
+std::int64_t roundToHundredths(std::int64_t tenThousandths)
+{
+    const bool negative = tenThousandths < 0;
+    const std::uint64_t magnitude =
+        negative ? std::uint64_t(0) - std::uint64_t(tenThousandths) : std::uint64_t(tenThousandths);
+    // Cannot overflow: the largest magnitudes end in ...807 and ...808, which round down.
+    std::uint64_t rounded = magnitude / 100 * 100;
+    if (magnitude % 100 >= 50)
+        rounded += 100;
+    return signedOf(negative, rounded);
+}
+
+QString formatAmount(std::int64_t tenThousandths)
+{
+    const std::int64_t rounded = roundToHundredths(tenThousandths);
+    const bool negative = rounded < 0;
+    const std::uint64_t magnitude =
+        negative ? std::uint64_t(0) - std::uint64_t(rounded) : std::uint64_t(rounded);
+    const std::uint64_t cents = magnitude / 100;
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(cents / 100) + QLatin1Char('.') +
+           twoDigits(int(cents % 100));
+}
+
+QString formatZeroHash(int value)
+{
+    const std::int64_t v = value;
+    const QString digits = QStringLiteral("%1").arg(v < 0 ? -v : v, 2, 10, QLatin1Char('0'));
+    return v < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QByteArray toWindows1252(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += char(c);
+            continue;
+        }
+        char mapped = '?';
+        for (int b = 0; b < 32; ++b) {
+            if (kHighControls[b] == c) {
+                mapped = char(0x80 + b);
+                break;
+            }
+        }
+        out += mapped;
+        // A character outside the basic plane is one "?", not one per half.
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    return out;
+}
+
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        out += (b >= 0x80 && b < 0xA0) ? QChar(kHighControls[b - 0x80]) : QChar(char16_t(b));
+    }
+    return out;
+}
+
+QByteArray windows1252Lines(const QStringList &lines)
+{
+    QByteArray out;
+    for (const QString &line : lines)
+        out += toWindows1252(line) + "\r\n";
+    return out;
+}
+
+bool writeWindows1252Line(QIODevice &device, const QString &line)
+{
+    const QByteArray bytes = toWindows1252(line) + "\r\n";
+    return device.write(bytes) == bytes.size();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class QIODevice;
+
+// The number at the start of a text: blanks skipped, then an optional sign, digits and at most
+// one "."; reading stops at the first other character. No digits means no number, worth 0.
+class LeadingNumber
+{
+public:
+    LeadingNumber() = default; // no number
+
+    // The characters that were read as the number ("-12.50", "0042", ".5"); empty when none.
+    const QString &text() const { return m_text; }
+    bool isEmpty() const { return m_text.isEmpty(); }
+
+    std::int64_t toInt64() const;          // the whole part, truncated toward zero; saturates
+    std::int64_t toTenThousandths() const; // rounded half away from zero; saturates
+    double toDouble() const;
+
+    // False when toTenThousandths() had to saturate (more digits than an amount can hold).
+    bool fitsTenThousandths() const;
+
+private:
+    QString m_text;
+    bool m_negative = false;
+    QString m_whole;    // digits before the point
+    QString m_fraction; // digits after it
+    friend LeadingNumber leadingNumber(const QString &text);
+};
+
+LeadingNumber leadingNumber(const QString &text);
+
+// A day-first date: "d/m/yyyy" or "dd/mm/yy" with "/", "-" or "." between the parts (the same
+// one twice). Two-digit years 00-29 are 2000-2029 and 30-99 are 1930-1999. Invalid otherwise.
+QDate parseDayFirstDate(const QString &text);
+
+// Fixed date forms, whatever the machine's locale; the empty text for an invalid date.
+QString formatDdMmYy(const QDate &date);          // 15/03/24
+QString formatDdMmYyyy(const QDate &date);        // 15/03/2024
+QString formatYyyyMmDd(const QDate &date);        // 2024/03/15
+QString formatMmDdYy(const QDate &date);          // 03/15/24
+QString formatDdMmYyyyCompact(const QDate &date); // 15032024
+
+// An amount held in ten-thousandths, rounded half away from zero to whole hundredths.
+std::int64_t roundToHundredths(std::int64_t tenThousandths);
+
+// An amount as "#0.00" and "###0.00" write it: at least one whole digit, two decimals, no
+// grouping, "-" in front of a negative amount. A value that rounds to zero is "0.00".
+QString formatAmount(std::int64_t tenThousandths);
+
+// A whole number as "0#": at least two digits (7 -> "07", -6 -> "-06", 0 -> "00").
+QString formatZeroHash(int value);
+
+// The files this program writes and reads are Windows-1252 text. A character the code page
+// lacks is written as "?".
+QByteArray toWindows1252(const QString &text);
+QString fromWindows1252(const QByteArray &bytes);
+
+// Every line followed by CR LF, the last one included.
+QByteArray windows1252Lines(const QStringList &lines);
+// Writes one line and its CR LF; false when the device did not take all of it.
+bool writeWindows1252Line(QIODevice &device, const QString &line);

@@ -1,0 +1,616 @@
+#include "data/JetDialect.h"
+
+#include "data/DataErrors.h"
+#include "data/QelError.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSet>
+#include <QVector>
+
+namespace JetDialect {
+
+namespace {
+
+enum class Kind { Space, Comment, String, QuotedName, Number, Word, DateLiteral, Param, Op, Punct };
+
+struct Token
+{
+    Kind kind;
+    qsizetype start;
+    QString text;
+    QString upper; // words only
+};
+
+bool isWordStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+qsizetype quotedEnd(const QString &s, qsizetype i, QChar close)
+{
+    // A doubled closing character stands for itself.
+    qsizetype j = i + 1;
+    while (j < s.size()) {
+        if (s.at(j) == close) {
+            if (close != QLatin1Char(']') && j + 1 < s.size() && s.at(j + 1) == close) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return s.size();
+}
+
+QVector<Token> tokenize(const QString &s)
+{
+    QVector<Token> tokens;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const QChar c = s.at(i);
+        qsizetype j = i + 1;
+        Kind kind;
+        if (c.isSpace()) {
+            while (j < n && s.at(j).isSpace())
+                ++j;
+            kind = Kind::Space;
+        } else if (c == QLatin1Char('-') && j < n && s.at(j) == QLatin1Char('-')) {
+            while (j < n && s.at(j) != QLatin1Char('\n'))
+                ++j;
+            kind = Kind::Comment;
+        } else if (c == QLatin1Char('/') && j < n && s.at(j) == QLatin1Char('*')) {
+            const qsizetype end = s.indexOf(QStringLiteral("*/"), j + 1);
+            j = end < 0 ? n : end + 2;
+            kind = Kind::Comment;
+        } else if (c == QLatin1Char('\'')) {
+            j = quotedEnd(s, i, c);
+            kind = Kind::String;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            j = quotedEnd(s, i, c);
+            kind = Kind::QuotedName;
+        } else if (c == QLatin1Char('[')) {
+            j = quotedEnd(s, i, QLatin1Char(']'));
+            kind = Kind::QuotedName;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && j < n && s.at(j).isDigit())) {
+            while (j < n && (s.at(j).isDigit() || s.at(j) == QLatin1Char('.')))
+                ++j;
+            if (j < n && (s.at(j) == QLatin1Char('e') || s.at(j) == QLatin1Char('E'))) {
+                qsizetype k = j + 1;
+                if (k < n && (s.at(k) == QLatin1Char('+') || s.at(k) == QLatin1Char('-')))
+                    ++k;
+                if (k < n && s.at(k).isDigit()) {
+                    j = k;
+                    while (j < n && s.at(j).isDigit())
+                        ++j;
+                }
+            }
+            kind = Kind::Number;
+        } else if (isWordStart(c)) {
+            while (j < n && isWordChar(s.at(j)))
+                ++j;
+            kind = Kind::Word;
+        } else if (c == QLatin1Char('#')) {
+            const qsizetype end = s.indexOf(QLatin1Char('#'), j);
+            if (end > 0) {
+                j = end + 1;
+                kind = Kind::DateLiteral;
+            } else {
+                kind = Kind::Punct;
+            }
+        } else if (c == QLatin1Char('?')) {
+            kind = Kind::Param;
+        } else if (QStringLiteral("<>!=|").contains(c)) {
+            const QString two = s.mid(i, 2);
+            static const QStringList twoChar = {QStringLiteral("<="), QStringLiteral(">="),
+                                                QStringLiteral("<>"), QStringLiteral("!="),
+                                                QStringLiteral("=="), QStringLiteral("||")};
+            if (twoChar.contains(two))
+                j = i + 2;
+            kind = Kind::Op;
+        } else {
+            kind = QStringLiteral("+-*/%&").contains(c) ? Kind::Op : Kind::Punct;
+        }
+        Token t{kind, i, s.mid(i, j - i), QString()};
+        if (kind == Kind::Word)
+            t.upper = t.text.toUpper();
+        tokens.append(t);
+        i = j;
+    }
+    return tokens;
+}
+
+bool significant(const Token &t)
+{
+    return t.kind != Kind::Space && t.kind != Kind::Comment;
+}
+
+bool isPunct(const Token &t, char c)
+{
+    return t.kind == Kind::Punct && t.text.size() == 1 && t.text.at(0) == QLatin1Char(c);
+}
+
+bool isWord(const Token &t, const char *upper)
+{
+    return t.kind == Kind::Word && t.upper == QLatin1String(upper);
+}
+
+// Words after which no operand has ended, so no comparison can begin after them.
+const QSet<QString> &nonOperandWords()
+{
+    static const QSet<QString> words = {
+        QStringLiteral("SELECT"),  QStringLiteral("FROM"),   QStringLiteral("WHERE"),
+        QStringLiteral("AND"),     QStringLiteral("OR"),     QStringLiteral("NOT"),
+        QStringLiteral("ON"),      QStringLiteral("SET"),    QStringLiteral("BY"),
+        QStringLiteral("HAVING"),  QStringLiteral("WHEN"),   QStringLiteral("THEN"),
+        QStringLiteral("ELSE"),    QStringLiteral("CASE"),   QStringLiteral("IS"),
+        QStringLiteral("IN"),      QStringLiteral("LIKE"),   QStringLiteral("BETWEEN"),
+        QStringLiteral("JOIN"),    QStringLiteral("AS"),     QStringLiteral("DISTINCT"),
+        QStringLiteral("ALL"),     QStringLiteral("EXISTS"), QStringLiteral("VALUES"),
+        QStringLiteral("COLLATE"), QStringLiteral("ESCAPE"), QStringLiteral("USING")};
+    return words;
+}
+
+bool endsOperand(const QVector<Token> &tokens, int index, int before)
+{
+    const Token &t = tokens.at(index);
+    if (before >= 0 && isWord(tokens.at(before), "COLLATE"))
+        return false; // already has a collation
+    switch (t.kind) {
+    case Kind::String:
+    case Kind::QuotedName:
+    case Kind::Number:
+    case Kind::DateLiteral:
+    case Kind::Param:
+        return true;
+    case Kind::Word:
+        return !nonOperandWords().contains(t.upper);
+    case Kind::Punct:
+        return isPunct(t, ')');
+    default:
+        return false;
+    }
+}
+
+// A right-hand operand that is a number, a date or True/False: letter case cannot matter, and
+// leaving the comparison alone keeps the column's index usable.
+bool isPlainLiteralOperand(const QVector<Token> &tokens, const QVector<int> &sig, int pos)
+{
+    int p = pos;
+    if (p < sig.size() && tokens.at(sig.at(p)).kind == Kind::Op &&
+        (tokens.at(sig.at(p)).text == QLatin1String("-") || tokens.at(sig.at(p)).text == QLatin1String("+")))
+        ++p;
+    if (p >= sig.size())
+        return false;
+    const Token &t = tokens.at(sig.at(p));
+    const bool literal =
+        t.kind == Kind::Number || t.kind == Kind::DateLiteral || isWord(t, "TRUE") || isWord(t, "FALSE");
+    if (!literal)
+        return false;
+    if (p + 1 < sig.size()) {
+        const Token &next = tokens.at(sig.at(p + 1));
+        if (next.kind == Kind::Op || isPunct(next, '.'))
+            return false; // part of a longer expression
+    }
+    return true;
+}
+
+QString translateDateLiteral(const QString &literal)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^#\\s*(\\d{1,2})/(\\d{1,2})/(\\d{4}|\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*#$"));
+    const QRegularExpressionMatch m = form.match(literal);
+    if (!m.hasMatch())
+        return literal; // not a date; the engine will say what is wrong with it
+    int year = m.captured(3).toInt();
+    if (m.captured(3).size() == 2)
+        year += year < 30 ? 2000 : 1900;
+    const QDate date(year, m.captured(1).toInt(), m.captured(2).toInt());
+    const bool hasTime = m.capturedLength(4) > 0;
+    const int hour = hasTime ? m.captured(4).toInt() : 0;
+    const int minute = hasTime ? m.captured(5).toInt() : 0;
+    const int second = m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0;
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59) {
+        throw QelError(DataErrors::QueryFailed, DataErrors::recordsetSource(),
+                       QStringLiteral("Syntax error in date in query expression '%1'.").arg(literal));
+    }
+    QString text = date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (hour || minute || second)
+        text += QStringLiteral(" %1:%2:%3")
+                    .arg(hour, 2, 10, QLatin1Char('0'))
+                    .arg(minute, 2, 10, QLatin1Char('0'))
+                    .arg(second, 2, 10, QLatin1Char('0'));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QVector<int> significantIndexes(const QVector<Token> &tokens)
+{
+    QVector<int> sig;
+    sig.reserve(tokens.size());
+    for (int i = 0; i < tokens.size(); ++i) {
+        if (significant(tokens.at(i)))
+            sig.append(i);
+    }
+    return sig;
+}
+
+// An ORDER BY or GROUP BY list being read: its terms get the collation when they end.
+struct TermList
+{
+    int depth;
+    bool groupBy;
+    int firstToken = -1;
+    int lastToken = -1;
+    int beforeLast = -1;
+    bool hasCollate = false;
+};
+
+const QString kCollate = QStringLiteral(" COLLATE NOCASE");
+
+void endTerm(TermList &list, const QVector<Token> &tokens, QVector<QString> &suffix)
+{
+    if (list.lastToken >= 0 && !list.hasCollate) {
+        const Token &last = tokens.at(list.lastToken);
+        const bool direction = isWord(last, "ASC") || isWord(last, "DESC");
+        const int at = direction ? list.beforeLast : list.lastToken;
+        if (at >= 0)
+            suffix[at] += kCollate;
+    }
+    list.firstToken = list.lastToken = list.beforeLast = -1;
+    list.hasCollate = false;
+}
+
+bool endsTermList(const Token &t, const TermList &list)
+{
+    static const QSet<QString> words = {QStringLiteral("LIMIT"),     QStringLiteral("OFFSET"),
+                                        QStringLiteral("HAVING"),    QStringLiteral("UNION"),
+                                        QStringLiteral("INTERSECT"), QStringLiteral("EXCEPT"),
+                                        QStringLiteral("WINDOW"),    QStringLiteral("ORDER")};
+    if (t.kind == Kind::Word && words.contains(t.upper))
+        return list.groupBy || t.upper != QLatin1String("ORDER");
+    return isPunct(t, ';');
+}
+
+QString unquote(const Token &t)
+{
+    if (t.kind != Kind::QuotedName)
+        return t.text;
+    const QChar open = t.text.at(0);
+    const QChar close = open == QLatin1Char('[') ? QLatin1Char(']') : open;
+    QString inner = t.text.mid(1, t.text.size() - 2);
+    if (open != QLatin1Char('['))
+        inner.replace(QString(2, close), QString(close));
+    return inner;
+}
+
+bool isName(const Token &t)
+{
+    return t.kind == Kind::QuotedName || (t.kind == Kind::Word && !nonOperandWords().contains(t.upper));
+}
+
+// The significant tokens of the top level of a SELECT, with the positions of its clauses.
+struct SelectShape
+{
+    QVector<Token> tokens;
+    QVector<int> sig;   // indexes into tokens
+    QVector<int> depth; // paren depth at each significant token (before it)
+    int selectAt = -1;  // index into sig
+    int fromAt = -1;    // index into sig, the top-level FROM
+    bool hasDistinct = false;
+    bool hasGroupBy = false;
+    bool isCompound = false;
+};
+
+SelectShape shapeOf(const QString &sql)
+{
+    SelectShape shape;
+    shape.tokens = tokenize(sql);
+    shape.sig = significantIndexes(shape.tokens);
+    int depth = 0;
+    for (int p = 0; p < shape.sig.size(); ++p) {
+        const Token &t = shape.tokens.at(shape.sig.at(p));
+        if (isPunct(t, ')'))
+            --depth;
+        shape.depth.append(depth);
+        if (isPunct(t, '('))
+            ++depth;
+        if (depth != 0 || t.kind != Kind::Word)
+            continue;
+        if (t.upper == QLatin1String("SELECT")) {
+            if (shape.selectAt < 0)
+                shape.selectAt = p;
+            else
+                shape.isCompound = true;
+        } else if (t.upper == QLatin1String("FROM") && shape.fromAt < 0 && shape.selectAt >= 0) {
+            shape.fromAt = p;
+        } else if (t.upper == QLatin1String("DISTINCT") && shape.fromAt < 0) {
+            shape.hasDistinct = true;
+        } else if (t.upper == QLatin1String("GROUP")) {
+            shape.hasGroupBy = true;
+        } else if (t.upper == QLatin1String("UNION") || t.upper == QLatin1String("INTERSECT") ||
+                   t.upper == QLatin1String("EXCEPT")) {
+            shape.isCompound = true;
+        }
+    }
+    if (shape.selectAt != 0)
+        shape.selectAt = -1; // only a statement that begins with SELECT counts
+    return shape;
+}
+
+struct FromClause
+{
+    QList<TableRef> tables;
+    bool hasSubquery = false;
+};
+
+FromClause readFrom(const SelectShape &shape)
+{
+    FromClause from;
+    if (shape.selectAt < 0 || shape.fromAt < 0)
+        return from;
+    static const QSet<QString> clauseEnd = {
+        QStringLiteral("WHERE"),     QStringLiteral("GROUP"),  QStringLiteral("ORDER"),
+        QStringLiteral("HAVING"),    QStringLiteral("LIMIT"),  QStringLiteral("UNION"),
+        QStringLiteral("INTERSECT"), QStringLiteral("EXCEPT"), QStringLiteral("WINDOW")};
+    static const QSet<QString> joinWords = {
+        QStringLiteral("INNER"), QStringLiteral("LEFT"),  QStringLiteral("RIGHT"),   QStringLiteral("FULL"),
+        QStringLiteral("OUTER"), QStringLiteral("CROSS"), QStringLiteral("NATURAL"), QStringLiteral("JOIN")};
+    const auto tok = [&](int p) -> const Token & { return shape.tokens.at(shape.sig.at(p)); };
+    const int n = int(shape.sig.size());
+    int p = shape.fromAt + 1;
+    bool expectTable = true;
+    while (p < n) {
+        const Token &t = tok(p);
+        const int depth = shape.depth.at(p);
+        if (depth < 0 || isPunct(t, ';') || (t.kind == Kind::Word && clauseEnd.contains(t.upper)))
+            break;
+        if (expectTable) {
+            expectTable = false;
+            if (isPunct(t, '(')) {
+                from.hasSubquery = true;
+                ++p;
+                while (p < n && shape.depth.at(p) > depth)
+                    ++p;
+                ++p; // the closing parenthesis
+            } else if (isName(t)) {
+                TableRef ref{unquote(t), QString()};
+                ++p;
+                while (p + 1 < n && isPunct(tok(p), '.') && isName(tok(p + 1))) {
+                    ref.name = unquote(tok(p + 1)); // schema.table: the table counts
+                    p += 2;
+                }
+                if (p < n && isWord(tok(p), "AS"))
+                    ++p;
+                if (p < n && isName(tok(p)) && !joinWords.contains(tok(p).upper) &&
+                    !clauseEnd.contains(tok(p).upper)) {
+                    ref.alias = unquote(tok(p));
+                    ++p;
+                }
+                from.tables.append(ref);
+            } else {
+                ++p;
+            }
+            continue;
+        }
+        if (isPunct(t, ',') || isWord(t, "JOIN")) {
+            expectTable = true;
+        }
+        ++p;
+    }
+    return from;
+}
+
+} // namespace
+
+QString translate(const QString &sql)
+{
+    const QVector<Token> tokens = tokenize(sql);
+    const QVector<int> sig = significantIndexes(tokens);
+    QVector<QString> text(tokens.size());
+    QVector<QString> suffix(tokens.size());
+    for (int i = 0; i < tokens.size(); ++i)
+        text[i] = tokens.at(i).text;
+
+    static const QSet<QString> noCollation = {
+        QStringLiteral("CREATE"), QStringLiteral("ALTER"),   QStringLiteral("DROP"),
+        QStringLiteral("PRAGMA"), QStringLiteral("VACUUM"),  QStringLiteral("ATTACH"),
+        QStringLiteral("DETACH"), QStringLiteral("REINDEX"), QStringLiteral("ANALYZE")};
+    const QString first = sig.isEmpty() ? QString() : tokens.at(sig.first()).upper;
+    const bool collate = !noCollation.contains(first);
+    const bool isUpdate = first == QLatin1String("UPDATE");
+
+    int depth = 0;
+    bool inSetList = false;
+    QVector<TermList> lists;
+    for (int p = 0; p < sig.size(); ++p) {
+        const int i = sig.at(p);
+        const Token &t = tokens.at(i);
+        if (t.kind == Kind::DateLiteral)
+            text[i] = translateDateLiteral(t.text);
+        else if (isWord(t, "TRUE"))
+            text[i] = QStringLiteral("1");
+        else if (isWord(t, "FALSE"))
+            text[i] = QStringLiteral("0");
+
+        if (isPunct(t, ')')) {
+            while (!lists.isEmpty() && lists.last().depth == depth) {
+                endTerm(lists.last(), tokens, suffix);
+                lists.removeLast();
+            }
+            --depth;
+        }
+
+        // ORDER BY / GROUP BY terms
+        if (!lists.isEmpty()) {
+            TermList &list = lists.last();
+            const bool atListLevel = list.depth == depth && !isPunct(t, ')');
+            if (atListLevel && endsTermList(t, list)) {
+                endTerm(list, tokens, suffix);
+                lists.removeLast();
+            } else if (atListLevel && isPunct(t, ',')) {
+                endTerm(list, tokens, suffix);
+            } else {
+                if (atListLevel && isWord(t, "COLLATE"))
+                    list.hasCollate = true;
+                if (list.firstToken < 0)
+                    list.firstToken = i;
+                list.beforeLast = list.lastToken;
+                list.lastToken = i;
+            }
+        }
+        if (collate && (isWord(t, "ORDER") || isWord(t, "GROUP")) && p + 1 < sig.size() &&
+            isWord(tokens.at(sig.at(p + 1)), "BY")) {
+            lists.append(TermList{depth, isWord(t, "GROUP")});
+            ++p; // BY
+            continue;
+        }
+
+        if (isUpdate && depth == 0) {
+            if (isWord(t, "SET"))
+                inSetList = true;
+            else if (isWord(t, "WHERE") || isWord(t, "FROM") || isWord(t, "RETURNING"))
+                inSetList = false;
+        }
+
+        if (collate && p > 0) {
+            bool comparison = false;
+            int operandAt = p + 1;
+            if (t.kind == Kind::Op) {
+                static const QSet<QString> ops = {
+                    QStringLiteral("="), QStringLiteral("=="), QStringLiteral("<>"), QStringLiteral("!="),
+                    QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),  QStringLiteral(">=")};
+                comparison = ops.contains(t.text) && !(inSetList && depth == 0);
+            } else if (isWord(t, "IN") || isWord(t, "BETWEEN")) {
+                comparison = true;
+            } else if (isWord(t, "NOT") && p + 1 < sig.size() &&
+                       (isWord(tokens.at(sig.at(p + 1)), "IN") ||
+                        isWord(tokens.at(sig.at(p + 1)), "BETWEEN"))) {
+                comparison = true;
+                operandAt = p + 2;
+            }
+            if (comparison && endsOperand(tokens, sig.at(p - 1), p >= 2 ? sig.at(p - 2) : -1) &&
+                !isPlainLiteralOperand(tokens, sig, operandAt)) {
+                suffix[sig.at(p - 1)] += kCollate;
+            }
+        }
+
+        if (isPunct(t, '('))
+            ++depth;
+    }
+    while (!lists.isEmpty()) {
+        endTerm(lists.last(), tokens, suffix);
+        lists.removeLast();
+    }
+
+    QString out;
+    out.reserve(sql.size() + 64);
+    for (int i = 0; i < tokens.size(); ++i) {
+        out += text.at(i);
+        out += suffix.at(i);
+    }
+    return out;
+}
+
+QList<TableRef> fromTables(const QString &sql)
+{
+    return readFrom(shapeOf(sql)).tables;
+}
+
+QList<SelectItem> selectItems(const QString &sql)
+{
+    QList<SelectItem> items;
+    const SelectShape shape = shapeOf(sql);
+    if (shape.selectAt < 0)
+        return items;
+    const int end = shape.fromAt < 0 ? int(shape.sig.size()) : shape.fromAt;
+    const auto tok = [&](int p) -> const Token & { return shape.tokens.at(shape.sig.at(p)); };
+    int p = shape.selectAt + 1;
+    while (p < end && (isWord(tok(p), "DISTINCT") || isWord(tok(p), "ALL")))
+        ++p;
+    QVector<int> item;
+    const auto finish = [&]() {
+        QVector<int> e = item;
+        // Leave out the alias: "expr AS name" or "expr name".
+        if (e.size() >= 3 && isWord(tok(e.at(e.size() - 2)), "AS"))
+            e.resize(e.size() - 2);
+        else if (e.size() >= 2 && isName(tok(e.last())) && !isPunct(tok(e.at(e.size() - 2)), '.'))
+            e.resize(e.size() - 1);
+        SelectItem si;
+        const auto is = [&](int k, auto pred) { return k < e.size() && pred(tok(e.at(k))); };
+        const auto name = [](const Token &t) { return isName(t); };
+        const auto dot = [](const Token &t) { return isPunct(t, '.'); };
+        const auto star = [](const Token &t) { return t.kind == Kind::Op && t.text == QLatin1String("*"); };
+        if (e.size() == 1 && is(0, star)) {
+            si.what = SelectItem::What::AllColumns;
+        } else if (e.size() == 3 && is(0, name) && is(1, dot) && is(2, star)) {
+            si.what = SelectItem::What::AllColumns;
+            si.qualifier = unquote(tok(e.at(0)));
+        } else if (e.size() == 1 && is(0, name)) {
+            si.what = SelectItem::What::Column;
+            si.column = unquote(tok(e.at(0)));
+        } else if (e.size() == 3 && is(0, name) && is(1, dot) && is(2, name)) {
+            si.what = SelectItem::What::Column;
+            si.qualifier = unquote(tok(e.at(0)));
+            si.column = unquote(tok(e.at(2)));
+        } else if ((e.size() == 4 || e.size() == 6) && tok(e.at(0)).kind == Kind::Word &&
+                   QSet<QString>{QStringLiteral("SUM"), QStringLiteral("MIN"), QStringLiteral("MAX"),
+                                 QStringLiteral("FIRST"), QStringLiteral("LAST")}
+                       .contains(tok(e.at(0)).upper) &&
+                   isPunct(tok(e.at(1)), '(') && isPunct(tok(e.last()), ')')) {
+            si.aggregate = true;
+            if (e.size() == 4 && is(2, name)) {
+                si.what = SelectItem::What::Column;
+                si.column = unquote(tok(e.at(2)));
+            } else if (e.size() == 6 && is(2, name) && is(3, dot) && is(4, name)) {
+                si.what = SelectItem::What::Column;
+                si.qualifier = unquote(tok(e.at(2)));
+                si.column = unquote(tok(e.at(4)));
+            }
+        }
+        items.append(si);
+        item.clear();
+    };
+    for (; p < end; ++p) {
+        if (shape.depth.at(p) == 0 && isPunct(tok(p), ',')) {
+            finish();
+            continue;
+        }
+        item.append(p);
+    }
+    if (!item.isEmpty())
+        finish();
+    return items;
+}
+
+qsizetype selectListEnd(const QString &sql)
+{
+    const SelectShape shape = shapeOf(sql);
+    if (shape.selectAt < 0 || shape.fromAt < 0)
+        return -1;
+    return shape.tokens.at(shape.sig.at(shape.fromAt)).start;
+}
+
+bool isSingleTableSelect(const QString &sql)
+{
+    const SelectShape shape = shapeOf(sql);
+    if (shape.selectAt < 0 || shape.fromAt < 0 || shape.hasDistinct || shape.hasGroupBy || shape.isCompound)
+        return false;
+    const FromClause from = readFrom(shape);
+    return from.tables.size() == 1 && !from.hasSubquery;
+}
+
+QString quoteName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace JetDialect

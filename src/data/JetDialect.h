@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The query texts of this program are written for the Access (Jet) engine; its files are SQLite
+// here. translate() rewrites a statement so that SQLite means by it what Jet would:
+// - "#mm/dd/yy#" and "#mm/dd/yyyy#" (optionally with " hh:mm[:ss]") become the stored date text
+//   'yyyy-mm-dd[ hh:mm:ss]', so they compare with stored dates as points in time;
+//   two-digit years 00-29 are 2000-2029, 30-99 are 1930-1999;
+// - the words True and False become 1 and 0;
+// - text compares and sorts without regard to letter case: COLLATE NOCASE goes on the left
+//   operand of every comparison (=, <>, !=, <, <=, >, >=, IN, BETWEEN) and on every ORDER BY and
+//   GROUP BY term.
+// Nothing inside string literals, quoted names or comments is touched.
+// An impossible date literal ("#02/30/24#") raises QelError.
+namespace JetDialect {
+
+QString translate(const QString &sql);
+
+struct TableRef
+{
+    QString name;
+    QString alias; // empty when none
+};
+
+// The tables named in the top-level FROM clause of a SELECT, in order. A sub-query in the FROM
+// clause gives no entry.
+QList<TableRef> fromTables(const QString &sql);
+
+// One item of a SELECT's column list, as far as it can be told from the text.
+struct SelectItem
+{
+    enum class What { Column, AllColumns, Expression };
+    What what = What::Expression;
+    QString qualifier; // "t" of "t.col", "t.*" or "Sum(t.col)"
+    QString column;    // the column that a plain or Sum/Min/Max/First/Last item reads
+    bool aggregate = false;
+};
+
+// The items of the top-level SELECT list; empty when the text is no SELECT.
+QList<SelectItem> selectItems(const QString &sql);
+
+// Where the top-level SELECT list ends (the position of its FROM), or -1. Used to add a column
+// to an updatable recordset's query.
+qsizetype selectListEnd(const QString &sql);
+
+// True when the SELECT reads one table's rows one for one: one table, no GROUP BY, DISTINCT or
+// compound part. Only such a query can be updated through its rows.
+bool isSingleTableSelect(const QString &sql);
+
+// A name as SQLite quotes it.
+QString quoteName(const QString &name);
+
+} // namespace JetDialect

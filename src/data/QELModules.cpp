@@ -1,0 +1,221 @@
+#include "data/QELModules.h"
+
+#include "data/DatabaseSettings.h"
+#include "data/Formats.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// A snapshot of the settings for one call; without a main window the store reads as empty,
+// with the SQL login ticked as the main window starts out.
+struct Settings
+{
+    QString database;
+    int sql = 0;
+    int admin = 1;
+    QString userName;
+    QString password;
+    QString subset;
+};
+
+Settings currentSettings()
+{
+    Settings s;
+    if (const DatabaseSettings *store = DatabaseSettings::current()) {
+        s.database = store->txtDatabase();
+        s.sql = store->chkSQL();
+        s.admin = store->chkAdmin();
+        s.userName = store->sqlUserName();
+        s.password = store->sqlPW();
+        s.subset = store->SQLSubset();
+    }
+    return s;
+}
+
+void setMainCaption(const QString &caption)
+{
+    if (DatabaseSettings *store = DatabaseSettings::current())
+        store->setMainCaption(caption);
+}
+
+QString accessString(const QString &folderPrefix, const QString &name)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + folderPrefix + name +
+           QStringLiteral(".mdb;") + QStringLiteral("Persist Security Info=False");
+}
+
+QString sqlServerString(const Settings &s, const QString &catalog)
+{
+    QString result = QStringLiteral("provider=SQLOLEDB.1;") + QStringLiteral("Persist Security Info=False;") +
+                     QStringLiteral("Initial Catalog=") + catalog + QStringLiteral(";") +
+                     QStringLiteral("Data Source=") + s.database + QStringLiteral(";");
+    if (s.admin == 0) {
+        result += QStringLiteral("Trusted_Connection=Yes;");
+    } else {
+        result += QStringLiteral("User Id =") + (s.userName.isEmpty() ? QStringLiteral("sa") : s.userName) +
+                  QStringLiteral(";");
+        result += QStringLiteral("Password=") + s.password;
+    }
+    return result;
+}
+
+const QString kMorlaineOne = QStringLiteral("K:\\");
+
+} // namespace
+
+QString GetConnectionString(const QString &name)
+{
+    QString n = name;
+    if (n == QLatin1String("QEL")) {
+        const QString folder = platform::Paths::programFolder();
+        if (platform::Paths::isOrdinaryFile(folder + QStringLiteral("\\QEL.MDB"))) {
+            setMainCaption(QStringLiteral(" QEL administration (QEL.mdb location is ") + folder +
+                           QStringLiteral(")"));
+            return accessString(folder + QStringLiteral("\\"), n);
+        }
+        setMainCaption(QStringLiteral(" QEL administration (QEL.mdb location is K:\\)"));
+        return accessString(kMorlaineOne, n);
+    }
+
+    const Settings s = currentSettings();
+    if (n == QLatin1String("Morlaine") || n == QLatin1String("MorlMain")) {
+        if (!s.subset.isEmpty())
+            n += s.subset;
+        if (s.sql == 1) {
+            n.replace(QStringLiteral("Morlaine"), QStringLiteral("MorlMain"));
+            return sqlServerString(s, n);
+        }
+        if (s.database != kMorlaineOne)
+            n.replace(QStringLiteral("Morlaine"), QStringLiteral("MorlMain"));
+        return accessString(s.database, n);
+    }
+
+    if (n == QLatin1String("MorlTran")) {
+        if (!s.subset.isEmpty())
+            n += s.subset;
+        if (s.sql == 1)
+            return sqlServerString(s, n);
+        // Morlaine I keeps its transactions in its one database.
+        if (s.database == kMorlaineOne)
+            n = QStringLiteral("Morlaine");
+        return accessString(s.database, n);
+    }
+
+    return QString();
+}
+
+QString GetReturnsPath()
+{
+    QString result = platform::Paths::programFolder() + QStringLiteral("\\");
+    const QString settingsFile = QStringLiteral("c:\\program files\\qelmora interface\\settings.ini");
+    if (!platform::Paths::isOrdinaryFile(settingsFile))
+        return result;
+    QFile file(platform::Paths::resolve(settingsFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    const QString text = fromWindows1252(file.readAll());
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = text.split(lineEnd);
+    for (QString line : lines) {
+        if (!line.contains(QLatin1String("ReturnsPath")))
+            continue;
+        line.remove(QLatin1Char(' '));
+        line.remove(QStringLiteral("ReturnsPath="));
+        return line;
+    }
+    return result;
+}
+
+namespace {
+
+// A date part as a number: blanks around a sign, digits and one point; nothing else.
+std::optional<double> numberOf(const QString &part)
+{
+    static const QRegularExpression form(QStringLiteral("^ *[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+) *$"));
+    if (!form.match(part).hasMatch())
+        return std::nullopt;
+    return part.trimmed().toDouble();
+}
+
+// A comparison over a part that is not a number counts as true, so the check goes the way it
+// always has for such texts.
+template <typename Test> bool holds(const std::optional<double> &value, Test test)
+{
+    return !value || test(*value);
+}
+
+} // namespace
+
+QString CheckDate(const QString &text)
+{
+    if (text.isEmpty() || text == QLatin1String("  /  /  ") || text == QLatin1String("__/__/__"))
+        return QStringLiteral("MT");
+
+    QString day;
+    QString month;
+    QString year;
+    switch (text.size()) {
+    case 6:
+        day = text.mid(0, 2);
+        month = text.mid(2, 2);
+        year = text.mid(4, 2);
+        break;
+    case 8:
+        day = text.mid(0, 2);
+        month = text.mid(3, 2);
+        year = text.mid(6, 2);
+        break;
+    case 10:
+        day = text.mid(0, 2);
+        month = text.mid(3, 2);
+        year = text.mid(8, 2);
+        break;
+    default:
+        break;
+    }
+    if (day.isEmpty() || month.isEmpty() || year.isEmpty())
+        return QStringLiteral("NG");
+    if (day == QLatin1String("00") || month == QLatin1String("00"))
+        return QStringLiteral("NG");
+
+    bool leap = true;
+    if (const std::optional<double> y = numberOf(year)) {
+        // The remainder is taken of the year rounded to a whole number, half to even.
+        const auto remainder = static_cast<long long>(std::nearbyint(*y)) % 4;
+        leap = remainder <= 0;
+    }
+
+    const std::optional<double> d = numberOf(day);
+    const std::optional<double> m = numberOf(month);
+    const auto monthIs = [&](std::initializer_list<int> months) {
+        return holds(m, [&](double v) {
+            for (const int candidate : months) {
+                if (v == candidate)
+                    return true;
+            }
+            return false;
+        });
+    };
+    const auto dayAbove = [&](int limit) { return holds(d, [&](double v) { return v > limit; }); };
+
+    if (monthIs({1}) && dayAbove(31))
+        return QStringLiteral("id");
+    if (monthIs({2}) && leap && dayAbove(29))
+        return QStringLiteral("id");
+    if (monthIs({2}) && !leap && dayAbove(28))
+        return QStringLiteral("id");
+    if (dayAbove(30) && monthIs({4, 6, 9, 11}))
+        return QStringLiteral("id");
+    if (dayAbove(31))
+        return QStringLiteral("id");
+    if (holds(m, [](double v) { return v < 1; }))
+        return QStringLiteral("im");
+    if (holds(m, [](double v) { return v > 12; }))
+        return QStringLiteral("im");
+    return QStringLiteral("OK");
+}

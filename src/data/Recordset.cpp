@@ -1,0 +1,575 @@
+#include "data/Recordset.h"
+
+#include "data/Connection.h"
+#include "data/DataErrors.h"
+#include "data/JetDialect.h"
+#include "data/QelError.h"
+#include "data/StoredForm.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVector>
+
+namespace {
+
+// The hidden last column of an updatable query: the row's key in its table.
+const QString kKeyAlias = QStringLiteral("qel_rowid_");
+
+[[noreturn]] void fail(std::uint32_t number, const QString &description)
+{
+    throw QelError(number, DataErrors::recordsetSource(), description);
+}
+
+QString errorText(const QSqlError &error)
+{
+    const QString database = error.databaseText().trimmed();
+    return database.isEmpty() ? error.driverText().trimmed() : database;
+}
+
+struct Column
+{
+    QString name;
+    Value::Kind kind;
+};
+
+// A table's columns with their declared kinds, in the table's order.
+QVector<Column> tableColumns(const QSqlDatabase &db, const QString &table)
+{
+    QVector<Column> columns;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(JetDialect::quoteName(table))))
+        return columns;
+    while (q.next())
+        columns.append({q.value(1).toString(), StoredForm::kindOfDeclaredType(q.value(2).toString())});
+    return columns;
+}
+
+int findColumn(const QVector<Column> &columns, const QString &name)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+struct Recordset::Private
+{
+    enum class Mode { None, Editing, Adding };
+
+    bool open = false;
+    QString connectionName;
+    Connection::Dialect dialect = Connection::Dialect::Jet;
+    LockType lock = LockType::ReadOnly;
+
+    QStringList names;
+    QHash<QString, int> byName;      // as the query gave them
+    QHash<QString, int> byLowerName; // regardless of case
+    QVector<Value::Kind> kinds;      // Null: the stored value decides
+    QStringList tableColumn;         // the table column behind each field, or empty
+
+    QString table;  // set when rows can be updated
+    int stride = 0; // stored values per row: the fields, then the key when there is one
+    QVector<QVariant> raw;
+    QVector<bool> deleted;
+    int rowCount = 0;
+    int visibleRows = 0;
+    int pos = 0;
+
+    Mode mode = Mode::None;
+    int positionBeforeAdd = 0;
+    QMap<int, QVariant> pending; // field -> stored form, in field order
+
+    bool updatable() const { return !table.isEmpty(); }
+    int fieldCount() const { return int(names.size()); }
+    const QVariant &stored(int row, int field) const { return raw.at(qsizetype(row) * stride + field); }
+    QVariant key(int row) const { return raw.at(qsizetype(row) * stride + stride - 1); }
+
+    void requireOpen() const
+    {
+        if (!open)
+            fail(DataErrors::ObjectClosed,
+                 QStringLiteral("Operation is not allowed when the recordset is closed."));
+    }
+
+    void requireCurrent() const
+    {
+        requireOpen();
+        if (mode == Mode::Adding)
+            return;
+        if (pos >= rowCount || deleted.at(pos))
+            fail(DataErrors::NoCurrentRecord,
+                 QStringLiteral("Either BOF or EOF is True, or the current record has been "
+                                "deleted. Requested operation requires a current record."));
+    }
+
+    void requireUpdatable() const
+    {
+        requireOpen();
+        if (lock != LockType::Optimistic)
+            fail(DataErrors::NotUpdatable,
+                 QStringLiteral("The recordset was opened read-only, so it cannot be updated."));
+        if (!updatable())
+            fail(DataErrors::NotUpdatable,
+                 dialect == Connection::Dialect::SqlServer
+                     ? QStringLiteral("Rows read from SQL Server cannot be updated by this program.")
+                     : QStringLiteral("The rows of this query cannot be updated: only a query over "
+                                      "one table can be."));
+    }
+
+    int index(const QString &name) const
+    {
+        auto it = byName.constFind(name);
+        if (it != byName.constEnd())
+            return it.value();
+        it = byLowerName.constFind(name.toLower());
+        if (it != byLowerName.constEnd())
+            return it.value();
+        fail(DataErrors::ItemNotFound,
+             QStringLiteral("Item cannot be found in the collection corresponding to the requested "
+                            "name or ordinal: %1.")
+                 .arg(name));
+    }
+
+    void skipDeleted()
+    {
+        while (pos < rowCount && deleted.at(pos))
+            ++pos;
+    }
+
+    QSqlDatabase database() const
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (!db.isOpen())
+            fail(DataErrors::ObjectClosed, QStringLiteral("The recordset's connection is closed."));
+        return db;
+    }
+
+    void setKinds(const QSqlDatabase &db, const QString &sql, bool singleTable);
+    void reread(const QSqlDatabase &db, int row, const QVariant &rowKey);
+};
+
+void Recordset::Private::setKinds(const QSqlDatabase &db, const QString &sql, bool singleTable)
+{
+    const int n = fieldCount();
+    kinds = QVector<Value::Kind>(n, Value::Kind::Null);
+    tableColumn = QStringList();
+    for (int i = 0; i < n; ++i)
+        tableColumn.append(QString());
+    if (dialect != Connection::Dialect::Jet)
+        return; // the driver's own types tell the kinds
+
+    const QList<JetDialect::TableRef> tables = JetDialect::fromTables(sql);
+    QVector<QVector<Column>> columns;
+    for (const auto &t : tables)
+        columns.append(tableColumns(db, t.name));
+    const auto tableIndex = [&](const QString &qualifier) {
+        for (int t = 0; t < tables.size(); ++t) {
+            if (tables.at(t).alias.compare(qualifier, Qt::CaseInsensitive) == 0 ||
+                tables.at(t).name.compare(qualifier, Qt::CaseInsensitive) == 0)
+                return t;
+        }
+        return -1;
+    };
+
+    // The fields in order, as the select list says; used when it accounts for every field.
+    struct Source
+    {
+        Value::Kind kind;
+        QString column; // a plain column of the one table
+    };
+    QVector<Source> sources;
+    for (const auto &item : JetDialect::selectItems(sql)) {
+        if (item.what == JetDialect::SelectItem::What::AllColumns) {
+            for (int t = 0; t < tables.size(); ++t) {
+                if (!item.qualifier.isEmpty() && t != tableIndex(item.qualifier))
+                    continue;
+                for (const Column &c : columns.at(t))
+                    sources.append({c.kind, singleTable ? c.name : QString()});
+            }
+        } else if (item.what == JetDialect::SelectItem::What::Column) {
+            Source source{Value::Kind::Null, QString()};
+            for (int t = 0; t < tables.size(); ++t) {
+                if (!item.qualifier.isEmpty() && t != tableIndex(item.qualifier))
+                    continue;
+                const int c = findColumn(columns.at(t), item.column);
+                if (c >= 0) {
+                    source.kind = columns.at(t).at(c).kind;
+                    if (singleTable && !item.aggregate)
+                        source.column = columns.at(t).at(c).name;
+                    break;
+                }
+            }
+            sources.append(source);
+        } else {
+            sources.append({Value::Kind::Null, QString()});
+        }
+    }
+    if (sources.size() == n) {
+        for (int i = 0; i < n; ++i) {
+            kinds[i] = sources.at(i).kind;
+            tableColumn[i] = sources.at(i).column;
+        }
+        return;
+    }
+    // Otherwise match the fields to the tables' columns by name.
+    for (int i = 0; i < n; ++i) {
+        for (int t = 0; t < tables.size(); ++t) {
+            const int c = findColumn(columns.at(t), names.at(i));
+            if (c >= 0) {
+                kinds[i] = columns.at(t).at(c).kind;
+                if (singleTable)
+                    tableColumn[i] = columns.at(t).at(c).name;
+                break;
+            }
+        }
+    }
+}
+
+// Takes a row's values as the table now holds them, after an insert or update.
+void Recordset::Private::reread(const QSqlDatabase &db, int row, const QVariant &rowKey)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(JetDialect::quoteName(table)));
+    q.addBindValue(rowKey);
+    if (!q.exec() || !q.next())
+        return;
+    const QSqlRecord record = q.record();
+    for (int f = 0; f < fieldCount(); ++f) {
+        if (tableColumn.at(f).isEmpty())
+            continue;
+        const int c = record.indexOf(tableColumn.at(f));
+        if (c >= 0)
+            raw[qsizetype(row) * stride + f] = q.value(c);
+    }
+    raw[qsizetype(row) * stride + stride - 1] = rowKey;
+}
+
+Recordset::Recordset()
+    : d(std::make_unique<Private>())
+{
+}
+
+Recordset::~Recordset() = default;
+
+void Recordset::open(const QString &sql, Connection &connection, CursorType cursor, LockType lock,
+                     const QVariantList &parameters)
+{
+    Q_UNUSED(cursor); // every row is fetched at once, so both cursors move the same way
+    close();
+    if (!connection.isOpen())
+        fail(DataErrors::ObjectClosed, QStringLiteral("The connection is not open."));
+
+    auto p = std::make_unique<Private>();
+    p->connectionName = connection.database().connectionName();
+    p->dialect = connection.dialect();
+    p->lock = lock;
+    const QSqlDatabase db = connection.database();
+    const bool jet = p->dialect == Connection::Dialect::Jet;
+
+    const QString statement = jet ? JetDialect::translate(sql) : sql;
+    const bool singleTable = jet && JetDialect::isSingleTableSelect(statement);
+    QString table;
+    QString withKey;
+    if (singleTable && lock == LockType::Optimistic) {
+        const JetDialect::TableRef ref = JetDialect::fromTables(statement).constFirst();
+        table = ref.name;
+        const QString qualifier = JetDialect::quoteName(ref.alias.isEmpty() ? ref.name : ref.alias);
+        const qsizetype at = JetDialect::selectListEnd(statement);
+        withKey = statement.left(at).trimmed() +
+                  QStringLiteral(", %1.rowid AS %2 ").arg(qualifier, kKeyAlias) + statement.mid(at);
+    }
+
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto run = [&](const QString &text) {
+        if (!q.prepare(text))
+            return false;
+        for (const QVariant &value : parameters)
+            q.addBindValue(jet ? StoredForm::parameter(value) : value);
+        return q.exec();
+    };
+    bool keyed = false;
+    if (!withKey.isEmpty()) {
+        keyed = run(withKey); // a table without rowids refuses it: then read-only
+        if (!keyed) {
+            q = QSqlQuery(db);
+            q.setForwardOnly(true);
+        }
+    }
+    if (!keyed && !run(statement))
+        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+
+    if (!q.isSelect()) {
+        // A statement that returns no rows leaves the recordset closed.
+        q.finish();
+        return;
+    }
+
+    const QSqlRecord record = q.record();
+    const int fields = record.count() - (keyed ? 1 : 0);
+    for (int i = 0; i < fields; ++i) {
+        const QString name = record.fieldName(i);
+        p->names.append(name);
+        if (!p->byName.contains(name))
+            p->byName.insert(name, i);
+        if (!p->byLowerName.contains(name.toLower()))
+            p->byLowerName.insert(name.toLower(), i);
+    }
+    p->stride = record.count();
+    if (keyed)
+        p->table = table;
+    p->setKinds(db, statement, singleTable);
+
+    while (q.next()) {
+        for (int c = 0; c < p->stride; ++c)
+            p->raw.append(q.value(c));
+        ++p->rowCount;
+    }
+    if (q.lastError().isValid())
+        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    q.finish();
+
+    p->deleted = QVector<bool>(p->rowCount, false);
+    p->visibleRows = p->rowCount;
+    p->open = true;
+    d = std::move(p);
+}
+
+bool Recordset::isOpen() const
+{
+    return d->open;
+}
+
+void Recordset::close()
+{
+    // Changes not yet saved are dropped, as nothing asked for them to be written.
+    d = std::make_unique<Private>();
+}
+
+bool Recordset::bof() const
+{
+    d->requireOpen();
+    return d->mode != Private::Mode::Adding && d->visibleRows == 0;
+}
+
+bool Recordset::eof() const
+{
+    d->requireOpen();
+    if (d->mode == Private::Mode::Adding)
+        return false;
+    return d->pos >= d->rowCount;
+}
+
+void Recordset::moveFirst()
+{
+    d->requireOpen();
+    if (!d->pending.isEmpty())
+        update();
+    else
+        cancelUpdate();
+    d->pos = 0;
+    d->skipDeleted();
+}
+
+void Recordset::moveNext()
+{
+    d->requireOpen();
+    if (!d->pending.isEmpty())
+        update();
+    else
+        cancelUpdate();
+    if (d->pos < d->rowCount) {
+        ++d->pos;
+        d->skipDeleted();
+    }
+}
+
+int Recordset::recordCount() const
+{
+    return d->open ? d->visibleRows : 0;
+}
+
+int Recordset::fieldCount() const
+{
+    return d->open ? d->fieldCount() : 0;
+}
+
+QString Recordset::fieldName(int index) const
+{
+    d->requireOpen();
+    if (index < 0 || index >= d->fieldCount())
+        fail(DataErrors::ItemNotFound, QStringLiteral("There is no field number %1.").arg(index));
+    return d->names.at(index);
+}
+
+Value Recordset::field(int index) const
+{
+    d->requireCurrent();
+    if (index < 0 || index >= d->fieldCount())
+        fail(DataErrors::ItemNotFound, QStringLiteral("There is no field number %1.").arg(index));
+    const auto it = d->pending.constFind(index);
+    if (it != d->pending.constEnd())
+        return StoredForm::read(it.value(), d->kinds.at(index));
+    if (d->mode == Private::Mode::Adding)
+        return Value();
+    return StoredForm::read(d->stored(d->pos, index), d->kinds.at(index));
+}
+
+Value Recordset::field(const QString &name) const
+{
+    d->requireOpen();
+    return field(d->index(name));
+}
+
+void Recordset::edit()
+{
+    d->requireUpdatable();
+    d->requireCurrent();
+    if (d->mode == Private::Mode::None)
+        d->mode = Private::Mode::Editing;
+}
+
+void Recordset::addNew()
+{
+    d->requireUpdatable();
+    if (!d->pending.isEmpty())
+        update();
+    d->pending.clear();
+    if (d->mode != Private::Mode::Adding)
+        d->positionBeforeAdd = d->pos;
+    d->mode = Private::Mode::Adding;
+}
+
+void Recordset::setField(const QString &name, const Value &value)
+{
+    d->requireUpdatable();
+    const int index = d->index(name);
+    d->requireCurrent();
+    const QString &column = d->tableColumn.at(index);
+    if (column.isEmpty())
+        fail(DataErrors::NotUpdatable, QStringLiteral("The field %1 is not a column of the table %2, so it "
+                                                      "cannot be updated.")
+                                           .arg(name, d->table));
+    // Converting first: a value the field cannot take leaves the row as it was.
+    const QVariant stored = StoredForm::write(value, d->kinds.at(index), column);
+    if (d->mode == Private::Mode::None)
+        d->mode = Private::Mode::Editing;
+    d->pending.insert(index, stored);
+}
+
+void Recordset::update()
+{
+    d->requireOpen();
+    if (d->mode == Private::Mode::None && d->pending.isEmpty())
+        return;
+    d->requireUpdatable();
+    const QSqlDatabase db = d->database();
+    const QString table = JetDialect::quoteName(d->table);
+    QSqlQuery q(db);
+
+    if (d->mode == Private::Mode::Adding) {
+        QStringList columns;
+        QStringList marks;
+        for (auto it = d->pending.constBegin(); it != d->pending.constEnd(); ++it) {
+            columns.append(JetDialect::quoteName(d->tableColumn.at(it.key())));
+            marks.append(QStringLiteral("?"));
+        }
+        const QString sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                    .arg(table, columns.join(QStringLiteral(", ")),
+                                                         marks.join(QStringLiteral(", ")));
+        if (!q.prepare(sql))
+            fail(DataErrors::QueryFailed, errorText(q.lastError()));
+        for (const QVariant &value : std::as_const(d->pending))
+            q.addBindValue(value);
+        if (!q.exec())
+            fail(DataErrors::QueryFailed, errorText(q.lastError()));
+        const QVariant rowKey = q.lastInsertId();
+        q.finish();
+
+        const int row = d->rowCount;
+        d->raw.resize(d->raw.size() + d->stride);
+        for (auto it = d->pending.constBegin(); it != d->pending.constEnd(); ++it)
+            d->raw[qsizetype(row) * d->stride + it.key()] = it.value();
+        d->deleted.append(false);
+        ++d->rowCount;
+        ++d->visibleRows;
+        d->reread(db, row, rowKey);
+        d->pos = row;
+    } else {
+        d->requireCurrent();
+        if (!d->pending.isEmpty()) {
+            // Optimistic: the row must still hold what was read for every field being changed.
+            QStringList sets;
+            QStringList checks;
+            for (auto it = d->pending.constBegin(); it != d->pending.constEnd(); ++it) {
+                const QString column = JetDialect::quoteName(d->tableColumn.at(it.key()));
+                sets.append(column + QStringLiteral(" = ?"));
+                checks.append(column + QStringLiteral(" IS ?"));
+            }
+            const QString sql =
+                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
+                    .arg(table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" AND ")));
+            if (!q.prepare(sql))
+                fail(DataErrors::QueryFailed, errorText(q.lastError()));
+            for (const QVariant &value : std::as_const(d->pending))
+                q.addBindValue(value);
+            q.addBindValue(d->key(d->pos));
+            for (auto it = d->pending.constBegin(); it != d->pending.constEnd(); ++it)
+                q.addBindValue(d->stored(d->pos, it.key()));
+            if (!q.exec())
+                fail(DataErrors::QueryFailed, errorText(q.lastError()));
+            if (q.numRowsAffected() == 0)
+                fail(DataErrors::RowNotFound,
+                     QStringLiteral("Row cannot be located for updating. Some values may have been "
+                                    "changed since it was last read."));
+            q.finish();
+            for (auto it = d->pending.constBegin(); it != d->pending.constEnd(); ++it)
+                d->raw[qsizetype(d->pos) * d->stride + it.key()] = it.value();
+            d->reread(db, d->pos, d->key(d->pos));
+        }
+    }
+    d->pending.clear();
+    d->mode = Private::Mode::None;
+}
+
+void Recordset::cancelUpdate()
+{
+    d->requireOpen();
+    if (d->mode == Private::Mode::Adding)
+        d->pos = d->positionBeforeAdd;
+    d->pending.clear();
+    d->mode = Private::Mode::None;
+}
+
+void Recordset::deleteCurrent()
+{
+    d->requireUpdatable();
+    if (d->mode == Private::Mode::Adding) {
+        cancelUpdate(); // the row being added was never written
+        return;
+    }
+    d->requireCurrent();
+    d->pending.clear();
+    d->mode = Private::Mode::None;
+    const QSqlDatabase db = d->database();
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(JetDialect::quoteName(d->table))))
+        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    q.addBindValue(d->key(d->pos));
+    if (!q.exec())
+        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    if (q.numRowsAffected() == 0)
+        fail(DataErrors::RowNotFound, QStringLiteral("Row cannot be located for deleting. It may have been "
+                                                     "deleted since it was last read."));
+    d->deleted[d->pos] = true;
+    --d->visibleRows;
+}

@@ -1,0 +1,154 @@
+#include "data/JetDialect.h"
+#include "data/QelError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Translation
+{
+    const char *name;
+    const char *jet;
+    const char *sqlite;
+};
+
+void PrintTo(const Translation &t, std::ostream *os)
+{
+    *os << t.name;
+}
+
+class JetTranslation : public ::testing::TestWithParam<Translation>
+{
+};
+
+TEST_P(JetTranslation, Translates)
+{
+    const Translation &t = GetParam();
+    EXPECT_EQ(JetDialect::translate(QString::fromUtf8(t.jet)).toStdString(), t.sqlite);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, JetTranslation,
+    ::testing::Values(
+        // Date literals, two- and four-digit years, the century window and a time.
+        Translation{"end_date",
+                    "Select sum(Tranvalue1) as CurrBal from MemberTrans where Account = 2 and MemberNo = "
+                    "1001 and TranDate <= #04/05/24# ;",
+                    "Select sum(Tranvalue1) as CurrBal from MemberTrans where Account = 2 and MemberNo = "
+                    "1001 and TranDate <= '2024-04-05' ;"},
+        Translation{"four_digit_year", "x >= #12/31/2007#", "x >= '2007-12-31'"},
+        Translation{"year_29_is_2029", "x = #01/02/29#", "x = '2029-01-02'"},
+        Translation{"year_30_is_1930", "x = #01/02/30#", "x = '1930-01-02'"},
+        Translation{"single_digits", "x = #4/5/07#", "x = '2007-04-05'"},
+        Translation{"with_time", "x < #04/05/2024 10:30#", "x < '2024-04-05 10:30:00'"},
+        Translation{"not_a_date_kept", "x = #xyz#", "x = #xyz#"},
+        // True and False, not inside strings or names.
+        Translation{"booleans", "SELECT * FROM Qelmoras WHERE RecordOutput = False ORDER BY Entity, CRN;",
+                    "SELECT * FROM Qelmoras WHERE RecordOutput = 0 ORDER BY Entity COLLATE NOCASE, CRN "
+                    "COLLATE NOCASE;"},
+        Translation{"true_in_string_kept", "SELECT * FROM T WHERE Code = 'TRUE' AND Flag = true",
+                    "SELECT * FROM T WHERE Code COLLATE NOCASE = 'TRUE' AND Flag = 1"},
+        Translation{"word_containing_true_kept", "SELECT Trueman FROM T", "SELECT Trueman FROM T"},
+        Translation{"quoted_name_kept", "SELECT [True], \"False\" FROM T", "SELECT [True], \"False\" FROM T"},
+        Translation{"hash_in_string_kept", "SELECT * FROM T WHERE Ref = '#01/02/03#'",
+                    "SELECT * FROM T WHERE Ref COLLATE NOCASE = '#01/02/03#'"},
+        // Case-insensitive comparisons: the left operand carries the collation.
+        Translation{"text_equal", "Select * FROM Qelmoras WHERE CRN = 'AB123456_' ;",
+                    "Select * FROM Qelmoras WHERE CRN COLLATE NOCASE = 'AB123456_' ;"},
+        Translation{"all_comparisons", "a<>'x' AND b!='x' AND c<'x' AND d<='x' AND e>'x' AND f>='x'",
+                    "a COLLATE NOCASE<>'x' AND b COLLATE NOCASE!='x' AND c COLLATE NOCASE<'x' AND d COLLATE "
+                    "NOCASE<='x' AND e COLLATE NOCASE>'x' AND f COLLATE NOCASE>='x'"},
+        Translation{"in_list", "Select * FROM MemberBalances WHERE ProductCode IN ('QEL', 'ABC') ;",
+                    "Select * FROM MemberBalances WHERE ProductCode COLLATE NOCASE IN ('QEL', 'ABC') ;"},
+        Translation{"not_in_and_between", "WHERE a NOT IN ('x') AND b BETWEEN 'a' AND 'c'",
+                    "WHERE a COLLATE NOCASE NOT IN ('x') AND b COLLATE NOCASE BETWEEN 'a' AND 'c'"},
+        Translation{"parameter", "WHERE CRN = ?", "WHERE CRN COLLATE NOCASE = ?"},
+        Translation{"function_operand", "WHERE upper(a) = b", "WHERE upper(a) COLLATE NOCASE = b"},
+        Translation{"qualified_names", "WHERE t.a = u.b", "WHERE t.a COLLATE NOCASE = u.b"},
+        Translation{"numbers_left_alone", "Select * FROM Qelmoras WHERE ID = 42 AND Amount > -1.5 ;",
+                    "Select * FROM Qelmoras WHERE ID = 42 AND Amount > -1.5 ;"},
+        Translation{"expression_after_number_collates", "WHERE a = 1 || b",
+                    "WHERE a COLLATE NOCASE = 1 || b"},
+        Translation{"already_collated", "WHERE a COLLATE BINARY = 'x'", "WHERE a COLLATE BINARY = 'x'"},
+        // ORDER BY and GROUP BY terms, with directions and nesting.
+        Translation{"order_directions", "select a from T Order by SentRef DESC, Entity asc",
+                    "select a from T Order by SentRef COLLATE NOCASE DESC, Entity COLLATE NOCASE asc"},
+        Translation{"order_function_term", "SELECT * FROM T ORDER BY lower(a), 2 LIMIT 5",
+                    "SELECT * FROM T ORDER BY lower(a) COLLATE NOCASE, 2 COLLATE NOCASE LIMIT 5"},
+        Translation{"group_then_order", "SELECT a, count(*) FROM T GROUP BY a HAVING count(*) > 1 ORDER BY a",
+                    "SELECT a, count(*) FROM T GROUP BY a COLLATE NOCASE HAVING count(*) > 1 ORDER BY a "
+                    "COLLATE NOCASE"},
+        Translation{"subquery_order", "SELECT * FROM (SELECT a FROM T ORDER BY a) ORDER BY a",
+                    "SELECT * FROM (SELECT a FROM T ORDER BY a COLLATE NOCASE) ORDER BY a COLLATE NOCASE"},
+        // Assignments are no comparisons; schema statements are left alone.
+        Translation{"update_set", "UPDATE T SET A = 'x', B = True WHERE C = 'y'",
+                    "UPDATE T SET A = 'x', B = 1 WHERE C COLLATE NOCASE = 'y'"},
+        Translation{"create_table", "CREATE TABLE T (A TEXT CHECK (A = 'x'))",
+                    "CREATE TABLE T (A TEXT CHECK (A = 'x'))"},
+        Translation{"comments_kept", "SELECT a -- a = 'x'\nFROM T /* b = 'y' */",
+                    "SELECT a -- a = 'x'\nFROM T /* b = 'y' */"}),
+    [](const ::testing::TestParamInfo<Translation> &info) { return std::string(info.param.name); });
+
+TEST(JetDialect, ImpossibleDateLiteralIsRefused)
+{
+    EXPECT_THROW(JetDialect::translate(QStringLiteral("x = #02/30/24#")), QelError);
+    EXPECT_THROW(JetDialect::translate(QStringLiteral("x = #13/01/2024#")), QelError);
+    EXPECT_THROW(JetDialect::translate(QStringLiteral("x = #01/01/2024 24:00#")), QelError);
+}
+
+TEST(JetDialect, FromTables)
+{
+    using JetDialect::fromTables;
+    auto names = [](const QString &sql) {
+        QStringList out;
+        for (const auto &t : fromTables(sql))
+            out << (t.alias.isEmpty() ? t.name : t.name + QLatin1Char('/') + t.alias);
+        return out.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(names(QStringLiteral("Select * FROM Qelmoras WHERE CRN = 'x' ;")), QStringLiteral("Qelmoras"));
+    EXPECT_EQ(names(QStringLiteral("select a from [Member Main] m, \"T2\" AS u where 1")),
+              QStringLiteral("Member Main/m,T2/u"));
+    EXPECT_EQ(names(QStringLiteral(
+                  "SELECT * FROM A INNER JOIN B ON A.x = B.x LEFT JOIN C c ON c.y = A.y ORDER BY 1")),
+              QStringLiteral("A,B,C/c"));
+    EXPECT_EQ(names(QStringLiteral("SELECT (SELECT 1 FROM Inner1) FROM Outer1")), QStringLiteral("Outer1"));
+    EXPECT_EQ(names(QStringLiteral("UPDATE T SET a = 1")), QString());
+}
+
+TEST(JetDialect, SelectItems)
+{
+    const auto items =
+        JetDialect::selectItems(QStringLiteral("select ID, t.Entity, Sum(Amount) as Total, Max(t.DOB) "
+                                               "Latest, *, t.*, a + b AS c, count(*) FROM T t"));
+    ASSERT_EQ(items.size(), 8);
+    using W = JetDialect::SelectItem::What;
+    EXPECT_EQ(items[0].what, W::Column);
+    EXPECT_EQ(items[0].column, QStringLiteral("ID"));
+    EXPECT_EQ(items[1].qualifier, QStringLiteral("t"));
+    EXPECT_EQ(items[1].column, QStringLiteral("Entity"));
+    EXPECT_FALSE(items[1].aggregate);
+    EXPECT_EQ(items[2].column, QStringLiteral("Amount"));
+    EXPECT_TRUE(items[2].aggregate);
+    EXPECT_EQ(items[3].column, QStringLiteral("DOB"));
+    EXPECT_EQ(items[3].qualifier, QStringLiteral("t"));
+    EXPECT_EQ(items[4].what, W::AllColumns);
+    EXPECT_EQ(items[5].what, W::AllColumns);
+    EXPECT_EQ(items[5].qualifier, QStringLiteral("t"));
+    EXPECT_EQ(items[6].what, W::Expression);
+    EXPECT_EQ(items[7].what, W::Expression);
+}
+
+TEST(JetDialect, SingleTableSelect)
+{
+    using JetDialect::isSingleTableSelect;
+    EXPECT_TRUE(
+        isSingleTableSelect(QStringLiteral("SELECT * FROM Qelmoras WHERE RecordOutput = 0 ORDER BY Entity")));
+    EXPECT_FALSE(isSingleTableSelect(QStringLiteral("SELECT * FROM A, B")));
+    EXPECT_FALSE(isSingleTableSelect(QStringLiteral("SELECT a FROM A GROUP BY a")));
+    EXPECT_FALSE(isSingleTableSelect(QStringLiteral("SELECT DISTINCT a FROM A")));
+    EXPECT_FALSE(isSingleTableSelect(QStringLiteral("SELECT a FROM A UNION SELECT a FROM B")));
+    EXPECT_FALSE(isSingleTableSelect(QStringLiteral("SELECT a FROM (SELECT a FROM A)")));
+    EXPECT_FALSE(isSingleTableSelect(QStringLiteral("DELETE FROM A")));
+}
+
+} // namespace
