@@ -11,30 +11,13 @@
 
 namespace {
 
-// A snapshot of the settings for one call; without a main window the store reads as empty,
-// with the SQL login ticked as the main window starts out.
-struct Settings
+// Without a main window the store reads as empty, with the SQL login ticked as the main window
+// starts out.
+const DatabaseSettings &currentSettings()
 {
-    QString database;
-    int sql = 0;
-    int admin = 1;
-    QString userName;
-    QString password;
-    QString subset;
-};
-
-Settings currentSettings()
-{
-    Settings s;
-    if (const DatabaseSettings *store = DatabaseSettings::current()) {
-        s.database = store->txtDatabase();
-        s.sql = store->chkSQL();
-        s.admin = store->chkAdmin();
-        s.userName = store->sqlUserName();
-        s.password = store->sqlPW();
-        s.subset = store->SQLSubset();
-    }
-    return s;
+    static const PlainDatabaseSettings empty;
+    const DatabaseSettings *store = DatabaseSettings::current();
+    return store ? *store : empty;
 }
 
 void setMainCaption(const QString &caption)
@@ -49,17 +32,17 @@ QString accessString(const QString &folderPrefix, const QString &name)
            QStringLiteral(".mdb;") + QStringLiteral("Persist Security Info=False");
 }
 
-QString sqlServerString(const Settings &s, const QString &catalog)
+QString sqlServerString(const DatabaseSettings &s, const QString &catalog)
 {
     QString result = QStringLiteral("provider=SQLOLEDB.1;") + QStringLiteral("Persist Security Info=False;") +
                      QStringLiteral("Initial Catalog=") + catalog + QStringLiteral(";") +
-                     QStringLiteral("Data Source=") + s.database + QStringLiteral(";");
-    if (s.admin == 0) {
+                     QStringLiteral("Data Source=") + s.txtDatabase() + QStringLiteral(";");
+    if (s.chkAdmin() == 0) {
         result += QStringLiteral("Trusted_Connection=Yes;");
     } else {
-        result += QStringLiteral("User Id =") + (s.userName.isEmpty() ? QStringLiteral("sa") : s.userName) +
+        result += QStringLiteral("User Id =") + (s.sqlUserName().isEmpty() ? QStringLiteral("sa") : s.sqlUserName()) +
                   QStringLiteral(";");
-        result += QStringLiteral("Password=") + s.password;
+        result += QStringLiteral("Password=") + s.sqlPW();
     }
     return result;
 }
@@ -82,28 +65,30 @@ QString GetConnectionString(const QString &name)
         return accessString(kMorlaineOne, n);
     }
 
-    const Settings s = currentSettings();
+    const DatabaseSettings &s = currentSettings();
+    const QString database = s.txtDatabase();
+    const QString subset = s.SQLSubset();
     if (n == QLatin1String("Morlaine") || n == QLatin1String("MorlMain")) {
-        if (!s.subset.isEmpty())
-            n += s.subset;
-        if (s.sql == 1) {
+        if (!subset.isEmpty())
+            n += subset;
+        if (s.chkSQL() == 1) {
             n.replace(QStringLiteral("Morlaine"), QStringLiteral("MorlMain"));
             return sqlServerString(s, n);
         }
-        if (s.database != kMorlaineOne)
+        if (database != kMorlaineOne)
             n.replace(QStringLiteral("Morlaine"), QStringLiteral("MorlMain"));
-        return accessString(s.database, n);
+        return accessString(database, n);
     }
 
     if (n == QLatin1String("MorlTran")) {
-        if (!s.subset.isEmpty())
-            n += s.subset;
-        if (s.sql == 1)
+        if (!subset.isEmpty())
+            n += subset;
+        if (s.chkSQL() == 1)
             return sqlServerString(s, n);
         // Morlaine I keeps its transactions in its one database.
-        if (s.database == kMorlaineOne)
+        if (database == kMorlaineOne)
             n = QStringLiteral("Morlaine");
-        return accessString(s.database, n);
+        return accessString(database, n);
     }
 
     return QString();
