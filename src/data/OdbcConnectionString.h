@@ -15,8 +15,8 @@ QString defaultDriver();
 bool driverInstalled();
 
 // "Driver=...;Server=...;[Port=...;]Database=...;" then either "Trusted_Connection=Yes;" or
-// "UID=...;PWD=...;", then "ClientCharset=UTF-8;". Data Source may be "host", "host\instance",
-// "host,port" or "tcp:host,port". Values that need it are put in braces.
+// "UID=...;PWD=...;", then "TDS_Version=7.4;ClientCharset=UTF-8;". Data Source may be "host",
+// "host\instance", "host,port" or "tcp:host,port". Values that need it are put in braces.
 QString fromAdo(const AdoConnectionString &ado, const QString &driver);
 
 // The server and the database as the user knows them, for messages.

@@ -32,6 +32,17 @@ QString accessString(const QString &folderPrefix, const QString &name)
            QStringLiteral(".mdb;") + QStringLiteral("Persist Security Info=False");
 }
 
+// A password holding ";" would otherwise run on into keywords of its own, and from there into
+// error messages; a quoted value stays whole. Every other password is written as it is.
+QString passwordValue(QString password)
+{
+    if (!password.contains(QLatin1Char(';')) && !password.startsWith(QLatin1Char('"'))
+        && !password.startsWith(QLatin1Char('\'')))
+        return password;
+    password.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + password + QLatin1Char('"');
+}
+
 QString sqlServerString(const DatabaseSettings &s, const QString &catalog)
 {
     QString result = QStringLiteral("provider=SQLOLEDB.1;") + QStringLiteral("Persist Security Info=False;") +
@@ -42,7 +53,7 @@ QString sqlServerString(const DatabaseSettings &s, const QString &catalog)
     } else {
         result += QStringLiteral("User Id =") + (s.sqlUserName().isEmpty() ? QStringLiteral("sa") : s.sqlUserName()) +
                   QStringLiteral(";");
-        result += QStringLiteral("Password=") + s.sqlPW();
+        result += QStringLiteral("Password=") + passwordValue(s.sqlPW());
     }
     return result;
 }

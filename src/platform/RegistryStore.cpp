@@ -238,7 +238,8 @@ public:
                 line.chop(1);
                 line += lines.at(++i).trimmed();
             }
-            if (!parseLine(line))
+            // A first line that is no header has been counted already.
+            if (!parseLine(line) && !(first == 0 && number == 1))
                 bad(number);
         }
         if (m_badLines > 0) {

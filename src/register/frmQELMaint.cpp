@@ -135,9 +135,9 @@ void frmQELMaint::buildControls()
     fraOutlineGreen1 = outlineFrame(fraOutlineRed, "fraOutlineGreen1", 0x008000);
     placeTwips(fraOutlineGreen1, 30, 30, 5655, 4965);
 
-    // Key frame.
+    // The field frames sit 30 twips inside the green one too, so that green shows as a thin line.
     fraLabel = borderedFrame(fraOutlineGreen1, "fraLabel");
-    placeTwips(fraLabel, 120, 120, 5415, 735);
+    placeTwips(fraLabel, 30, 30, 5595, 735);
     lblNarrative = label(fraLabel, "lblNarrative", QStringLiteral("URN:"), 0x800000);
     placeTwips(lblNarrative, 120, 270, 615, 255);
     mskURN = new platform::MaskEdBox(fraLabel);
@@ -147,20 +147,20 @@ void frmQELMaint::buildControls()
     mskURN->setMaxLength(9);
     placeTwips(mskURN, 780, 225, 1695, 315);
     Label1 = label(fraLabel, "Label1", QStringLiteral("ID:"), 0x808080);
-    placeTwips(Label1, 3000, 270, 375, 255);
+    placeTwips(Label1, 3120, 270, 375, 255);
     mskID = new platform::MaskEdBox(fraLabel);
     mskID->setObjectName(QStringLiteral("mskID"));
     mskID->setMask(QStringLiteral("##########"));
     mskID->setPromptChar(QLatin1Char('_'));
     mskID->setMaxLength(10);
     setRole(mskID, QPalette::Text, vbColor(0x808080));
-    placeTwips(mskID, 3420, 225, 1815, 315);
+    placeTwips(mskID, 3540, 225, 1815, 315);
 
     // Field frame: captions on the left, input on the right.
     fraLabels = borderedFrame(fraOutlineGreen1, "fraLabels");
-    placeTwips(fraLabels, 120, 975, 5415, 3870);
+    placeTwips(fraLabels, 30, 795, 5595, 4140);
     const unsigned brown = 0x004080;
-    const int captionLeft = 120, captionWidth = 1575, inputLeft = 1800, rowStep = 600, firstRow = 240;
+    const int captionLeft = 120, captionWidth = 1575, inputLeft = 1800, rowStep = 660, firstRow = 270;
     auto rowTop = [&](int row) { return firstRow + row * rowStep; };
     lblDescript = label(fraLabels, "lblDescript", QStringLiteral("Entity:"), brown);
     Label2 = label(fraLabels, "Label2", QStringLiteral("Member No.:"), brown);

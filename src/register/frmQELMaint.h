@@ -133,7 +133,6 @@ private:
 
     // The day the window loaded, which lblToday shows and the age counts from.
     QDate m_today;
-    // The register could not be opened: the window closes and never shows.
 
     static QPointer<frmQELMaint> s_window;
 };

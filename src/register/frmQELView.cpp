@@ -47,6 +47,7 @@ frmQELView::frmQELView(QWidget *parent)
     MSHFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
     MSHFlexGrid1->setCornerButtonEnabled(false);
     MSHFlexGrid1->setWordWrap(false);
+    MSHFlexGrid1->setTabKeyNavigation(false); // Tab goes on to "&Close", not through the cells
     // The row header stands for the empty fixed column 0; fixed heights keep 100,000 rows cheap.
     QHeaderView *rowHeader = MSHFlexGrid1->verticalHeader();
     rowHeader->setSectionResizeMode(QHeaderView::Fixed);

@@ -1,3 +1,4 @@
+#include "data/AdoConnectionString.h"
 #include "data/QELModules.h"
 #include "data/DatabaseSettings.h"
 #include "platform/Paths.h"
@@ -236,9 +237,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ConnectionCase{"server K", "K:\\", 1, 0, "", "", "", "MorlTran",
                                      "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
                                      "Catalog=MorlTran;Data Source=K:\\;Trusted_Connection=Yes;"},
-                      ConnectionCase{"sa", "SRV01", 1, 1, "", "pw;x", "", "Morlaine",
+                      ConnectionCase{"sa", "SRV01", 1, 1, "", "pw", "", "Morlaine",
                                      "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlMain;Data Source=SRV01;User Id =sa;Password=pw;x"},
+                                     "Catalog=MorlMain;Data Source=SRV01;User Id =sa;Password=pw"},
+                      ConnectionCase{"password with a semicolon", "SRV01", 1, 1, "", "pw;Data Source=X",
+                                     "", "Morlaine",
+                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                                     "Catalog=MorlMain;Data Source=SRV01;User Id =sa;"
+                                     "Password=\"pw;Data Source=X\""},
+                      ConnectionCase{"password opening with a quote", "SRV01", 1, 1, "", "\"a\"b", "",
+                                     "Morlaine",
+                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                                     "Catalog=MorlMain;Data Source=SRV01;User Id =sa;"
+                                     "Password=\"\"\"a\"\"b\""},
                       ConnectionCase{"no password", "SRV01", 1, 1, "", "", "", "MorlTran",
                                      "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
                                      "Catalog=MorlTran;Data Source=SRV01;User Id =sa;Password="},
@@ -254,6 +265,20 @@ INSTANTIATE_TEST_SUITE_P(OtherNames, ConnectionStringTableTest,
                                            ConnectionCase{"any", "K:\\", 0, 1, "", "", "", "", ""},
                                            ConnectionCase{"any", "SRV01", 1, 1, "", "", "", "Morltran", ""},
                                            ConnectionCase{"any", "K:\\", 0, 1, "", "", "", "Morlaine ", ""}));
+
+TEST_F(ConnectionStringTest, APasswordStaysWholeWhenTheStringIsRead)
+{
+    settings.database = QStringLiteral("SRV01");
+    settings.sql = 1;
+    settings.admin = 1;
+    for (const QString &password : {QStringLiteral("pw;Data Source=X"), QStringLiteral("\"a\"b"),
+                                    QStringLiteral("'x;"), QStringLiteral("plain")}) {
+        settings.password = password;
+        const AdoConnectionString parsed = AdoConnectionString::parse(GetConnectionString(QStringLiteral("MorlTran")));
+        EXPECT_EQ(parsed.value(QStringLiteral("Password")), password);
+        EXPECT_EQ(parsed.value(QStringLiteral("Data Source")), QStringLiteral("SRV01"));
+    }
+}
 
 TEST(ConnectionStringWithoutStore, ReadsAsEmptySettings)
 {

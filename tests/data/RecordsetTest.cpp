@@ -388,6 +388,7 @@ TEST_F(Register, RefusedDateWritesNothing)
     rs.setField(QStringLiteral("CRN"), Value::text(QStringLiteral("NEW00002_")));
     rs.setField(QStringLiteral("Entity"), Value::text(QStringLiteral("Voucher")));
     EXPECT_THROW(rs.setField(QStringLiteral("DOB"), Value::text(QStringLiteral("__/__/____"))), QelError);
+    EXPECT_TRUE(rs.field(QStringLiteral("DOB")).isNull()); // the refused text is not kept for later
     EXPECT_EQ(scalar(cn, QStringLiteral("SELECT Count(*) FROM Qelmoras"))->toInteger(), 10);
 
     // And an existing record: the row keeps every value.
@@ -396,6 +397,7 @@ TEST_F(Register, RefusedDateWritesNothing)
     found.edit();
     found.setField(QStringLiteral("CRN"), Value::text(QStringLiteral("CHANGED__")));
     EXPECT_THROW(found.setField(QStringLiteral("DOB"), Value::text(QStringLiteral("31/02/2015"))), QelError);
+    EXPECT_EQ(found.field(QStringLiteral("DOB")), Value::date(QDate(2015, 2, 28)));
     found.close(); // the window moves on to another look-up
     EXPECT_EQ(storedText(cn, 4, QStringLiteral("CRN")), QStringLiteral("EF112233B:text"));
     EXPECT_EQ(storedText(cn, 4, QStringLiteral("DOB")), QStringLiteral("2015-02-28:text"));

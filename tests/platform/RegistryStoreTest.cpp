@@ -241,11 +241,22 @@ TEST_F(RegistryStoreTest, MalformedLinesGiveOneWarningAndTheRestIsUsed)
 
 TEST_F(RegistryStoreTest, AFileWithoutHeaderIsWarnedAboutAndStillRead)
 {
-    env.writeRegistry(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\X]\n\"A\"=\"b\"\n"));
-    const Read r = readValue(QStringLiteral("Software\\X"), QStringLiteral("A"));
-    EXPECT_EQ(r.data, QByteArray("b\0", 2));
-    ASSERT_EQ(g_warnings.size(), 1);
-    EXPECT_TRUE(g_warnings.first().contains(QStringLiteral("line 1")));
+    // The first line is either a key or a line that is neither header nor key; each is one bad
+    // line, and only line 1.
+    for (const QString &first :
+         {QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\X]\n"),
+          QStringLiteral("Registry of the office\n[HKEY_LOCAL_MACHINE\\Software\\X]\n")}) {
+        SCOPED_TRACE(first.toStdString());
+        g_warnings.clear();
+        env.writeRegistry(first + QStringLiteral("\"A\"=\"b\"\n"));
+        const Read r = readValue(QStringLiteral("Software\\X"), QStringLiteral("A"));
+        EXPECT_EQ(r.data, QByteArray("b\0", 2));
+        ASSERT_EQ(g_warnings.size(), 1);
+        EXPECT_TRUE(g_warnings.first().contains(QStringLiteral("line 1:")))
+            << g_warnings.first().toStdString();
+        EXPECT_FALSE(g_warnings.first().contains(QStringLiteral("lines skipped")))
+            << g_warnings.first().toStdString();
+    }
 }
 
 TEST_F(RegistryStoreTest, QueryResultsFollowTheWindowsCall)

@@ -168,6 +168,8 @@ private slots:
     void opensWaitingForAKey();
     void showOnceAndClose();
     void registerThatCannotBeOpened();
+    void headingWithoutControlRow_data();
+    void headingWithoutControlRow();
     void lookUpNotOnFile_data();
     void lookUpNotOnFile();
     void eightCharacterUrnStoredWithUnderscoreAndFoundAgain();
@@ -185,6 +187,7 @@ private slots:
     void refusedSaveKeepsTheScreen_data();
     void refusedSaveKeepsTheScreen();
     void deleteAndReject();
+    void refusedDeleteKeepsTheScreen();
     void fieldKeysAndColours();
     void viewOpensTheEnquiryWindow();
     void failingQueriesAreReported();
@@ -269,6 +272,30 @@ void tst_frmQELMaint::registerThatCannotBeOpened()
     QVERIFY(!calls.first().details.isEmpty());
     QVERIFY(!w || !w->isVisible());
     QTRY_VERIFY(w.isNull());
+}
+
+void tst_frmQELMaint::headingWithoutControlRow_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("no row") << "DELETE FROM Control";
+    QTest::newRow("table unreadable") << "DROP TABLE Control";
+}
+
+void tst_frmQELMaint::headingWithoutControlRow()
+{
+    QFETCH(QString, sql);
+    World world;
+    testsupport::execSql(world.morlaine, sql);
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 0);
+    // The credit union's database is open, so the heading keeps its texts and members still count.
+    QCOMPARE(win.label("lblCreditUnionName"), QStringLiteral(" Sample Credit Union Ltd"));
+    QCOMPARE(win.label("lblThisYear"), QStringLiteral("Year-end 30 September 2003"));
+    QCOMPARE(win.label("lblToday"), QStringLiteral("14/06/24"));
+    QVERIFY(win.memberNo()->isEnabled());
+    QCOMPARE(win.memberNo()->text(), QString());
 }
 
 void tst_frmQELMaint::lookUpNotOnFile_data()
@@ -431,6 +458,15 @@ void tst_frmQELMaint::idWithLeadingZeros()
     QCOMPARE(win.dob()->Text(), QStringLiteral("04/03/2012"));
     QCOMPARE(win.label("lblAge"), QStringLiteral("12"));
     QCOMPARE(win.buttons(), buttons);
+
+    if (leaveWithTab) {
+        // Both key boxes now hold characters: leaving the URN box looks nothing up.
+        QVERIFY(win.enterTo(win.urn(), win.entity()));
+        QTest::qWait(20);
+        QCOMPARE(MessageBox::calls().size(), 0);
+        QCOMPARE(win.buttons(), kWaiting);
+        QCOMPARE(win.entity()->currentText(), QStringLiteral("Voucher"));
+    }
 }
 
 void tst_frmQELMaint::typeWarning_data()
@@ -818,6 +854,32 @@ void tst_frmQELMaint::deleteAndReject()
     QCOMPARE(win.id()->typedText(), QString());
     QCOMPARE(win.entity()->currentText(), QString());
     QCOMPARE(MessageBox::calls().size(), 1);
+}
+
+void tst_frmQELMaint::refusedDeleteKeepsTheScreen()
+{
+    World world;
+    world.insert(QStringLiteral("'Voucher', 'RD0000001', '2011-01-01', 5, 90001, NULL, 0, NULL, NULL, ''"));
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("RD0000001"));
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    // Another window deletes the row and a new one takes its place under the same reference.
+    testsupport::execSql(world.qel, QStringLiteral("DELETE FROM Qelmoras"));
+    world.insert(QStringLiteral("'RAA', 'RD0000001', '2012-02-02', 6, 0, NULL, 0, NULL, NULL, ''"));
+
+    QTest::mouseClick(win.del(), Qt::LeftButton);
+    QCOMPARE(MessageBox::calls().size(), 1);
+    QCOMPARE(MessageBox::calls().first().text, QStringLiteral("The entry could not be deleted."));
+    QCOMPARE(MessageBox::calls().first().title, kCaption);
+    QVERIFY(!MessageBox::calls().first().details.isEmpty());
+    QCOMPARE(countOf(world.qel), 1);
+    QCOMPARE(win.urn()->Text(), QStringLiteral("RD0000001"));
+    QVERIFY(!win.id()->typedText().isEmpty());
+    QCOMPARE(win.entity()->currentText(), QStringLiteral("Voucher"));
+    QCOMPARE(win.amount()->Text(), QStringLiteral("5"));
+    QCOMPARE(win.buttons(), kEditing);
 }
 
 void tst_frmQELMaint::fieldKeysAndColours()

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QTableView>
 #include <QTest>
 #include <memory>
@@ -139,9 +140,12 @@ void tst_frmQELView::opensOnThePendingRecords()
     QTRY_VERIFY(button("Command1")->hasFocus());
     QTest::keyClick(button("Command1"), Qt::Key_Tab);
     QTRY_VERIFY(grid()->hasFocus());
+    QTest::keyClick(grid(), Qt::Key_Tab); // Tab leaves the grid rather than walking its cells
+    QTRY_VERIFY(button("cmdClose")->hasFocus());
     QCOMPARE(button("cmdClose")->text(), QStringLiteral("&Close"));
     QCOMPARE(button("Command1")->text(), QStringLiteral("See &all"));
     QCOMPARE(frmQELView::sortState(), (EnquiryGrid::SortState{0, 0}));
+    QVERIFY(QSqlDatabase::connectionNames().isEmpty()); // held only while filling
 }
 
 void tst_frmQELView::seeAllListsEveryRecordFormattedAlike()
@@ -330,6 +334,7 @@ void tst_frmQELView::anUnreadableRegisterLeavesTheGridAsItWas()
     QCOMPARE(calls.first().text, message);
     QCOMPARE(calls.first().title, QStringLiteral(" QEL - Entry enquiry"));
     QVERIFY(!calls.first().details.isEmpty());
+    QVERIFY(QSqlDatabase::connectionNames().isEmpty());
 
     // The first load of a window that finds no register shows an empty grid.
     closeWindow();
