@@ -55,32 +55,6 @@ QVariant numberOf(std::int64_t tenThousandths)
     return QVariant(double(tenThousandths) / kScale);
 }
 
-Value natural(const QVariant &stored)
-{
-    switch (stored.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return Value::integer(stored.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Value::decimal(tenThousandthsOf(stored.toDouble()));
-    case QMetaType::Bool:
-        return Value::boolean(stored.toBool());
-    case QMetaType::QDateTime:
-        return Value::date(stored.toDateTime());
-    case QMetaType::QDate:
-        return Value::date(stored.toDate());
-    case QMetaType::QByteArray:
-        return Value::text(QString::fromUtf8(stored.toByteArray()));
-    default:
-        return Value::text(stored.toString());
-    }
-}
-
 bool isWholeNumberType(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -99,6 +73,26 @@ bool isWholeNumberType(const QVariant &v)
 bool isFloatType(const QVariant &v)
 {
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+Value natural(const QVariant &stored)
+{
+    if (isWholeNumberType(stored))
+        return Value::integer(stored.toLongLong());
+    if (isFloatType(stored))
+        return Value::decimal(tenThousandthsOf(stored.toDouble()));
+    switch (stored.typeId()) {
+    case QMetaType::Bool:
+        return Value::boolean(stored.toBool());
+    case QMetaType::QDateTime:
+        return Value::date(stored.toDateTime());
+    case QMetaType::QDate:
+        return Value::date(stored.toDate());
+    case QMetaType::QByteArray:
+        return Value::text(QString::fromUtf8(stored.toByteArray()));
+    default:
+        return Value::text(stored.toString());
+    }
 }
 
 int digitsAt(const QString &s, qsizetype at, qsizetype count)
