@@ -21,7 +21,7 @@ public:
     void setConnectionString(const QString &connectionString);
     QString connectionString() const { return m_connectionString; }
 
-    void open();                                 // with the string set before
+    void open(); // with the string set before
     void open(const QString &connectionString);
     bool isOpen() const;
     void close();

@@ -36,8 +36,8 @@ QString accessString(const QString &folderPrefix, const QString &name)
 // error messages; a quoted value stays whole. Every other password is written as it is.
 QString passwordValue(QString password)
 {
-    if (!password.contains(QLatin1Char(';')) && !password.startsWith(QLatin1Char('"'))
-        && !password.startsWith(QLatin1Char('\'')))
+    if (!password.contains(QLatin1Char(';')) && !password.startsWith(QLatin1Char('"')) &&
+        !password.startsWith(QLatin1Char('\'')))
         return password;
     password.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return QLatin1Char('"') + password + QLatin1Char('"');
@@ -51,8 +51,8 @@ QString sqlServerString(const DatabaseSettings &s, const QString &catalog)
     if (s.chkAdmin() == 0) {
         result += QStringLiteral("Trusted_Connection=Yes;");
     } else {
-        result += QStringLiteral("User Id =") + (s.sqlUserName().isEmpty() ? QStringLiteral("sa") : s.sqlUserName()) +
-                  QStringLiteral(";");
+        result += QStringLiteral("User Id =") +
+                  (s.sqlUserName().isEmpty() ? QStringLiteral("sa") : s.sqlUserName()) + QStringLiteral(";");
         result += QStringLiteral("Password=") + passwordValue(s.sqlPW());
     }
     return result;

@@ -23,9 +23,8 @@ public:
     Recordset();
     ~Recordset();
 
-    void open(const QString &sql, Connection &connection,
-              CursorType cursor = CursorType::ForwardOnly, LockType lock = LockType::ReadOnly,
-              const QVariantList &parameters = {});
+    void open(const QString &sql, Connection &connection, CursorType cursor = CursorType::ForwardOnly,
+              LockType lock = LockType::ReadOnly, const QVariantList &parameters = {});
     bool isOpen() const;
     void close();
 

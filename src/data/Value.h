@@ -24,12 +24,12 @@ public:
     Kind kind() const { return m_kind; }
     bool isNull() const { return m_kind == Kind::Null; }
 
-    std::int64_t toInteger() const;          // numbers truncated toward zero; Boolean True is -1
-    std::int64_t toTenThousandths() const;   // numbers in ten-thousandths
+    std::int64_t toInteger() const;        // numbers truncated toward zero; Boolean True is -1
+    std::int64_t toTenThousandths() const; // numbers in ten-thousandths
     double toDouble() const;
-    bool toBool() const;                     // any non-zero number is True
-    QDateTime toDateTime() const;            // invalid unless a date; the wall-clock time as a
-                                             // UTC QDateTime (dates carry no zone)
+    bool toBool() const;          // any non-zero number is True
+    QDateTime toDateTime() const; // invalid unless a date; the wall-clock time as a
+                                  // UTC QDateTime (dates carry no zone)
     QDate toDate() const { return toDateTime().date(); }
 
     // The plain text form: numbers without a fixed number of decimals ("12.5", "-3", "0"),
@@ -44,7 +44,7 @@ public:
 
 private:
     Kind m_kind = Kind::Null;
-    std::int64_t m_int = 0;   // Integer, Decimal (ten-thousandths), Boolean (0/1)
+    std::int64_t m_int = 0; // Integer, Decimal (ten-thousandths), Boolean (0/1)
     QString m_text;
     QDateTime m_date;
 };

@@ -118,8 +118,9 @@ bool ControlEvents::eventFilter(QObject *watched, QEvent *event)
         if (in) {
             // The focus moved while the window was inactive: the control that had it leaves now.
             for (ControlEvents *other : std::as_const(g_all)) {
-                if (other != this && other->m_hasFocus
-                    && other->parent() && static_cast<QWidget *>(other->parent())->window() == static_cast<QWidget *>(parent())->window()) {
+                if (other != this && other->m_hasFocus && other->parent() &&
+                    static_cast<QWidget *>(other->parent())->window() ==
+                        static_cast<QWidget *>(parent())->window()) {
                     other->m_hasFocus = false;
                     if (other->m_lostFocus)
                         other->m_lostFocus();

@@ -47,8 +47,8 @@ void Form::keyPressEvent(QKeyEvent *event)
         m_defaultButton->click();
         return;
     }
-    if (event->key() == Qt::Key_Escape && m_cancelButton && m_cancelButton->isEnabled()
-        && m_cancelButton->isVisible()) {
+    if (event->key() == Qt::Key_Escape && m_cancelButton && m_cancelButton->isEnabled() &&
+        m_cancelButton->isVisible()) {
         m_cancelButton->click();
         return;
     }

@@ -50,8 +50,7 @@ private:
 
 // Shows a window modeless: loads it when it is not open, else brings the open one forward.
 // Each window type exists at most once; a closed window is deleted and loads afresh next time.
-template<typename F>
-F *showForm(QPointer<F> &slot)
+template <typename F> F *showForm(QPointer<F> &slot)
 {
     if (!slot) {
         slot = new F();

@@ -16,8 +16,8 @@ QList<StartRecord> g_records;
 bool looksLikePath(const QString &text)
 {
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    return drive.match(text).hasMatch() || text.startsWith(QLatin1Char('/'))
-        || text.contains(QLatin1Char('\\'));
+    return drive.match(text).hasMatch() || text.startsWith(QLatin1Char('/')) ||
+           text.contains(QLatin1Char('\\'));
 }
 
 QString findProgram(const QString &program)

@@ -8,12 +8,19 @@ namespace platform {
 
 // How the started program's window should appear; kept for the record, since the desktop
 // here decides for itself.
-enum class WindowStyle { Hide = 0, NormalFocus = 1, MinimizedFocus = 2, MaximizedFocus = 3, NormalNoFocus = 4, MinimizedNoFocus = 6 };
+enum class WindowStyle {
+    Hide = 0,
+    NormalFocus = 1,
+    MinimizedFocus = 2,
+    MaximizedFocus = 3,
+    NormalNoFocus = 4,
+    MinimizedNoFocus = 6
+};
 
 struct StartRecord
 {
-    QString program;        // the local program that was (or would be) started
-    QStringList arguments;  // local arguments
+    QString program;       // the local program that was (or would be) started
+    QStringList arguments; // local arguments
     WindowStyle style;
     bool started;
 };

@@ -11,8 +11,7 @@ namespace {
 const auto kMorlaineKey = QStringLiteral("Software\\Brunmoor\\Morlaine");
 
 // A step that fails is skipped.
-template<typename F>
-void step(F &&f)
+template <typename F> void step(F &&f)
 {
     try {
         f();
@@ -21,8 +20,7 @@ void step(F &&f)
 }
 
 // A test that cannot be evaluated counts as met, so its first branch runs.
-template<typename F>
-bool testPasses(F &&f)
+template <typename F> bool testPasses(F &&f)
 {
     try {
         return f();
@@ -85,14 +83,21 @@ MenuSettings LoadMenuSettings()
     Registry adminPW;
     Registry adminUserName;
     Registry dataSubset;
-    step([&] { database.SetLocation(platform::HKEY_LOCAL_MACHINE, kMorlaineKey, QStringLiteral("Database")); });
+    step([&] {
+        database.SetLocation(platform::HKEY_LOCAL_MACHINE, kMorlaineKey, QStringLiteral("Database"));
+    });
     step([&] { admin.SetLocation(platform::HKEY_LOCAL_MACHINE, kMorlaineKey, QStringLiteral("Admin")); });
-    step([&] { sqlDatabase.SetLocation(platform::HKEY_LOCAL_MACHINE, kMorlaineKey, QStringLiteral("SQLDatabase")); });
+    step([&] {
+        sqlDatabase.SetLocation(platform::HKEY_LOCAL_MACHINE, kMorlaineKey, QStringLiteral("SQLDatabase"));
+    });
     step([&] { adminPW.SetLocation(platform::HKEY_LOCAL_MACHINE, kMorlaineKey, QStringLiteral("AdminPW")); });
     step([&] {
-        adminUserName.SetLocation(platform::HKEY_LOCAL_MACHINE, kMorlaineKey, QStringLiteral("AdminUserName"));
+        adminUserName.SetLocation(platform::HKEY_LOCAL_MACHINE, kMorlaineKey,
+                                  QStringLiteral("AdminUserName"));
     });
-    step([&] { dataSubset.SetLocation(platform::HKEY_LOCAL_MACHINE, kMorlaineKey, QStringLiteral("DataSubset")); });
+    step([&] {
+        dataSubset.SetLocation(platform::HKEY_LOCAL_MACHINE, kMorlaineKey, QStringLiteral("DataSubset"));
+    });
 
     step([&] { s.txtDatabase = toText(database.Value()); });
     if (s.txtDatabase.isEmpty()) {

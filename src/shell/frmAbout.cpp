@@ -30,8 +30,8 @@ frmAbout::frmAbout(QWidget *parent)
     : platform::Form(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(platform::twips(5730), platform::twips(3555));
 
     m_lblTitle = blackLabel(this);
@@ -101,8 +101,8 @@ void frmAbout::Form_Load()
                               .arg(QEL_VERSION_MAJOR)
                               .arg(QEL_VERSION_MINOR)
                               .arg(QEL_VERSION_PATCH));
-    m_lblDescription->setText(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-                              + QStringLiteral(" - ") + QStringLiteral(QEL_FILE_DESCRIPTION));
+    m_lblDescription->setText(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                              QStringLiteral(" - ") + QStringLiteral(QEL_FILE_DESCRIPTION));
     m_lblTitle->setText(title);
 }
 
@@ -120,8 +120,8 @@ void frmAbout::StartSysInfo()
 {
     if (!sysinfo::StartSysInfo()) {
         // No title: the message box shows the application's title.
-        platform::MessageBox::show(this, QStringLiteral("System Information Is Unavailable At This Time"), QString(),
-                                   platform::MsgButtons::OK, platform::MsgIcon::None);
+        platform::MessageBox::show(this, QStringLiteral("System Information Is Unavailable At This Time"),
+                                   QString(), platform::MsgButtons::OK, platform::MsgIcon::None);
     }
 }
 
@@ -131,6 +131,7 @@ void frmAbout::paintEvent(QPaintEvent *event)
     // An etched rule: a grey line with a white one just below it.
     using platform::twips;
     QPainter p(this);
-    p.fillRect(QRect(QPoint(twips(90), twips(2445)), QPoint(twips(5654), twips(2445))), QColor(0x80, 0x80, 0x80));
+    p.fillRect(QRect(QPoint(twips(90), twips(2445)), QPoint(twips(5654), twips(2445))),
+               QColor(0x80, 0x80, 0x80));
     p.fillRect(QRect(twips(105), twips(2460), twips(5654) - twips(105) + 1, 2), Qt::white);
 }

@@ -9,9 +9,9 @@
 #include "platform/ProcessStarter.h"
 #include "platform/Program.h"
 #include "platform/Twips.h"
-#include "shell/MenuSettings.h"
 #include "register/frmQELMaint.h"
 #include "register/frmQELView.h"
+#include "shell/MenuSettings.h"
 #include "shell/frmAbout.h"
 
 #include <QCheckBox>
@@ -120,10 +120,11 @@ protected:
         option.text.clear();
         p.drawControl(QStyle::CE_CheckBox, option);
         const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
-        const int left = indicator.right() + 1 + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+        const int left =
+            indicator.right() + 1 + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
         p.drawItemText(QRect(left, 0, width() - left, height()),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                       palette(), isEnabled(), caption, QPalette::WindowText);
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, palette(),
+                       isEnabled(), caption, QPalette::WindowText);
     }
 
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
@@ -212,8 +213,8 @@ frmMenu::frmMenu(QWidget *parent)
 
     // Tab visits the buttons and the two shown check boxes by their tab index; Exit comes
     // before the two annual-return buttons.
-    const QList<QWidget *> tabOrder{m_cmdEntry, m_cmdEnquiry, m_cmdOutput, m_cmdSubmit,
-                                    m_cmdEditReturn, m_cmdExit, m_chkAdmin, m_chkSQL,
+    const QList<QWidget *> tabOrder{m_cmdEntry,        m_cmdEnquiry,     m_cmdOutput, m_cmdSubmit,
+                                    m_cmdEditReturn,   m_cmdExit,        m_chkAdmin,  m_chkSQL,
                                     m_cmdAnnualReturn, m_cmdEditAnReturn};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
@@ -331,10 +332,11 @@ void frmMenu::cmdAnnualReturn_Click()
 
 void frmMenu::cmdSubmit_Click()
 {
-    if (!platform::ProcessStarter::start(QStringLiteral("C:\\Program Files\\Qelmora Interface\\Qelmora.exe"), {},
-                                         platform::WindowStyle::NormalFocus)) {
+    if (!platform::ProcessStarter::start(QStringLiteral("C:\\Program Files\\Qelmora Interface\\Qelmora.exe"),
+                                         {}, platform::WindowStyle::NormalFocus)) {
         platform::MessageBox::show(
-            this, QStringLiteral("Unable to find the submission program - please run this application manually"),
+            this,
+            QStringLiteral("Unable to find the submission program - please run this application manually"),
             windowTitle(), platform::MsgButtons::OK, platform::MsgIcon::Information);
     }
 }
@@ -355,8 +357,8 @@ void frmMenu::openInNotepad(const QString &fileName)
     if (!platform::ProcessStarter::startCommandLine(QStringLiteral("notepad ") + file,
                                                     platform::WindowStyle::MaximizedFocus)) {
         platform::MessageBox::show(this,
-                                   QStringLiteral("Unable to find the document ") + file
-                                       + QStringLiteral(" - please find this file manually"),
+                                   QStringLiteral("Unable to find the document ") + file +
+                                       QStringLiteral(" - please find this file manually"),
                                    windowTitle(), platform::MsgButtons::OK, platform::MsgIcon::Information);
     }
 }

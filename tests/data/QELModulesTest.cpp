@@ -1,5 +1,5 @@
-#include "data/AdoConnectionString.h"
 #include "data/QELModules.h"
+#include "data/AdoConnectionString.h"
 #include "data/DatabaseSettings.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
@@ -240,8 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConnectionCase{"sa", "SRV01", 1, 1, "", "pw", "", "Morlaine",
                                      "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
                                      "Catalog=MorlMain;Data Source=SRV01;User Id =sa;Password=pw"},
-                      ConnectionCase{"password with a semicolon", "SRV01", 1, 1, "", "pw;Data Source=X",
-                                     "", "Morlaine",
+                      ConnectionCase{"password with a semicolon", "SRV01", 1, 1, "", "pw;Data Source=X", "",
+                                     "Morlaine",
                                      "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
                                      "Catalog=MorlMain;Data Source=SRV01;User Id =sa;"
                                      "Password=\"pw;Data Source=X\""},
@@ -274,7 +274,8 @@ TEST_F(ConnectionStringTest, APasswordStaysWholeWhenTheStringIsRead)
     for (const QString &password : {QStringLiteral("pw;Data Source=X"), QStringLiteral("\"a\"b"),
                                     QStringLiteral("'x;"), QStringLiteral("plain")}) {
         settings.password = password;
-        const AdoConnectionString parsed = AdoConnectionString::parse(GetConnectionString(QStringLiteral("MorlTran")));
+        const AdoConnectionString parsed =
+            AdoConnectionString::parse(GetConnectionString(QStringLiteral("MorlTran")));
         EXPECT_EQ(parsed.value(QStringLiteral("Password")), password);
         EXPECT_EQ(parsed.value(QStringLiteral("Data Source")), QStringLiteral("SRV01"));
     }

@@ -56,8 +56,8 @@ TEST_P(MenuSettingsTest, LoadsTheSettingsAsTheLoadStepDoes)
     const RegistryCase &c = GetParam();
     if (!c.values.isNull()) {
         env.writeRegistry(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
-                                         "[HKEY_LOCAL_MACHINE\\Software\\Brunmoor\\Morlaine]\r\n")
-                          + QString::fromUtf8(c.values) + QStringLiteral("\r\n"));
+                                         "[HKEY_LOCAL_MACHINE\\Software\\Brunmoor\\Morlaine]\r\n") +
+                          QString::fromUtf8(c.values) + QStringLiteral("\r\n"));
     }
     EXPECT_EQ(describe(LoadMenuSettings()), describe(c.expected));
 }
@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"Database\"=\"\"\r\n\"SQLDatabase\"=\"\"\r\n\"Admin\"=dword:00000000\r\n"
                      "\"AdminPW\"=\"pw\"\r\n\"AdminUserName\"=\"bob\"",
                      kMorlaineOne},
-        RegistryCase{"Database of another type", "\"Database\"=hex(2):44,00,3a,00,5c,00,00,00\r\n\"Admin\"=dword:0",
-                     kMorlaineOne},
+        RegistryCase{"Database of another type",
+                     "\"Database\"=hex(2):44,00,3a,00,5c,00,00,00\r\n\"Admin\"=dword:0", kMorlaineOne},
 
         // "SQLDatabase" against "Database".
         RegistryCase{"same text ticks SQL and keeps the subset",
@@ -105,14 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
         RegistryCase{"Admin text 1", "\"Database\"=\"D:\\\\\"\r\n\"Admin\"=\"1\"", settings("D:\\", 0, 1)},
         RegistryCase{"Admin text reading as 1", "\"Database\"=\"D:\\\\\"\r\n\"Admin\"=\" 1.0 \"",
                      settings("D:\\", 0, 1)},
-        RegistryCase{"Admin number 2", "\"Database\"=\"D:\\\\\"\r\n\"Admin\"=dword:00000002", settings("D:\\", 0, 0)},
+        RegistryCase{"Admin number 2", "\"Database\"=\"D:\\\\\"\r\n\"Admin\"=dword:00000002",
+                     settings("D:\\", 0, 0)},
         RegistryCase{"Admin text 2", "\"Database\"=\"D:\\\\\"\r\n\"Admin\"=\"2\"", settings("D:\\", 0, 0)},
         RegistryCase{"Admin absent", "\"Database\"=\"D:\\\\\"", settings("D:\\", 0, 0)},
-        RegistryCase{"Admin empty text fails the test, so it is ticked", "\"Database\"=\"D:\\\\\"\r\n\"Admin\"=\"\"",
-                     settings("D:\\", 0, 1)},
+        RegistryCase{"Admin empty text fails the test, so it is ticked",
+                     "\"Database\"=\"D:\\\\\"\r\n\"Admin\"=\"\"", settings("D:\\", 0, 1)},
         RegistryCase{"Admin text that is no number", "\"Database\"=\"D:\\\\\"\r\n\"Admin\"=\"yes\"",
                      settings("D:\\", 0, 1)},
-        RegistryCase{"Admin of another type", "\"Database\"=\"D:\\\\\"\r\n\"Admin\"=hex:01", settings("D:\\", 0, 0)},
+        RegistryCase{"Admin of another type", "\"Database\"=\"D:\\\\\"\r\n\"Admin\"=hex:01",
+                     settings("D:\\", 0, 0)},
 
         // The three texts, converted.
         RegistryCase{"numbers become their digits",
@@ -123,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A failing read skips its step only.
         RegistryCase{"an over-long password is skipped, the rest still read",
                      "\"Database\"=\"SRV\"\r\n\"SQLDatabase\"=\"SRV\"\r\n\"AdminUserName\"=\"sa2\"\r\n"
-                     "\"AdminPW\"=\"" + kLongText + "\"\r\n\"DataSubset\"=\"Z\"",
+                     "\"AdminPW\"=\"" +
+                         kLongText + "\"\r\n\"DataSubset\"=\"Z\"",
                      settings("SRV", 1, 0, "sa2", "", "Z")},
         RegistryCase{"an over-long SQLDatabase fails the test, so SQL is ticked",
                      "\"Database\"=\"SRV\"\r\n\"SQLDatabase\"=\"" + kLongText + "\"\r\n\"DataSubset\"=\"Z\"",

@@ -76,8 +76,8 @@ void tst_frmAbout::captionsComeFromTheBuild()
     QCOMPARE(about->findChild<QLabel *>("lblTitle")->text(), QStringLiteral("QEL"));
     QCOMPARE(about->findChild<QLabel *>("lblVersion")->text(), QStringLiteral("Version 1.0.0"));
     QCOMPARE(about->findChild<QLabel *>("lblDescription")->text(),
-             QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-                 + QStringLiteral(" - Qelmora account administration and tax returns"));
+             QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                 QStringLiteral(" - Qelmora account administration and tax returns"));
     QVERIFY(about->findChild<QLabel *>("lblDisclaimer")->text().startsWith(QLatin1String("Warning: ")));
     QCOMPARE(about->findChild<QPushButton *>("cmdOK")->text(), QStringLiteral("OK"));
     QCOMPARE(about->findChild<QPushButton *>("cmdSysInfo")->text(), QStringLiteral("&System Info..."));
@@ -89,8 +89,10 @@ void tst_frmAbout::layout()
     QCOMPARE(about->size(), QSize(platform::twips(5730), platform::twips(3555)));
     QCOMPARE(about->minimumSize(), about->maximumSize());
     QVERIFY(!(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(about->findChild<QPushButton *>("cmdOK")->geometry(), platform::twipsRect(4245, 2625, 1260, 345));
-    QCOMPARE(about->findChild<QPushButton *>("cmdSysInfo")->geometry(), platform::twipsRect(4260, 3075, 1245, 345));
+    QCOMPARE(about->findChild<QPushButton *>("cmdOK")->geometry(),
+             platform::twipsRect(4245, 2625, 1260, 345));
+    QCOMPARE(about->findChild<QPushButton *>("cmdSysInfo")->geometry(),
+             platform::twipsRect(4260, 3075, 1245, 345));
 
     // The focus starts on OK and moves between the two buttons only.
     auto *ok = about->findChild<QPushButton *>("cmdOK");
@@ -180,7 +182,8 @@ void tst_frmAbout::sysInfoUnavailableIsReported()
 
 void tst_frmAbout::sysInfoStartsTheProgram()
 {
-    const QString folder = m_env->addDrive('c') + QStringLiteral("/Program Files/Common Files/Microsoft Shared/MSInfo");
+    const QString folder =
+        m_env->addDrive('c') + QStringLiteral("/Program Files/Common Files/Microsoft Shared/MSInfo");
     QVERIFY(QDir().mkpath(folder));
     QFile program(folder + QStringLiteral("/msinfo32.exe"));
     QVERIFY(program.open(QIODevice::WriteOnly));

@@ -57,8 +57,7 @@ private:
     // A folder holding an executable "notepad", to put on PATH.
     QString fakeNotepadFolder();
     void emptyPath();
-    template<typename T>
-    T *control(const char *name)
+    template <typename T> T *control(const char *name)
     {
         T *c = m_menu->findChild<T *>(QLatin1String(name));
         if (!c)
@@ -157,14 +156,22 @@ void tst_frmMenu::buttons_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("top");
 
-    QTest::newRow("entry") << "cmdEntry" << "QEL &maintenance" << 360;
-    QTest::newRow("enquiry") << "cmdEnquiry" << "QEL &enquiry" << 1200;
-    QTest::newRow("output") << "cmdOutput" << "QEL &output" << 2040;
-    QTest::newRow("submit") << "cmdSubmit" << "QEL &submission" << 2880;
-    QTest::newRow("edit return") << "cmdEditReturn" << "Edit QEL &return" << 3720;
-    QTest::newRow("annual") << "cmdAnnualReturn" << "&Annual return output" << 4560;
-    QTest::newRow("edit annual") << "cmdEditAnReturn" << "Edit A&nnual return" << 5400;
-    QTest::newRow("exit") << "cmdExit" << "E&xit QEL " << 6240;
+    QTest::newRow("entry") << "cmdEntry"
+                           << "QEL &maintenance" << 360;
+    QTest::newRow("enquiry") << "cmdEnquiry"
+                             << "QEL &enquiry" << 1200;
+    QTest::newRow("output") << "cmdOutput"
+                            << "QEL &output" << 2040;
+    QTest::newRow("submit") << "cmdSubmit"
+                            << "QEL &submission" << 2880;
+    QTest::newRow("edit return") << "cmdEditReturn"
+                                 << "Edit QEL &return" << 3720;
+    QTest::newRow("annual") << "cmdAnnualReturn"
+                            << "&Annual return output" << 4560;
+    QTest::newRow("edit annual") << "cmdEditAnReturn"
+                                 << "Edit A&nnual return" << 5400;
+    QTest::newRow("exit") << "cmdExit"
+                          << "E&xit QEL " << 6240;
 }
 
 void tst_frmMenu::buttons()
@@ -210,7 +217,7 @@ void tst_frmMenu::tabOrderVisitsButtonsAndCheckBoxes()
     auto *first = control<QPushButton>("cmdEntry");
     QTRY_VERIFY(first->hasFocus());
 
-    const QStringList expected{"cmdEnquiry", "cmdOutput", "cmdSubmit", "cmdEditReturn", "cmdExit",
+    const QStringList expected{"cmdEnquiry", "cmdOutput", "cmdSubmit",       "cmdEditReturn",   "cmdExit",
                                "chkAdmin",   "chkSQL",    "cmdAnnualReturn", "cmdEditAnReturn", "cmdEntry"};
     QStringList visited;
     for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -284,8 +291,10 @@ void tst_frmMenu::notepadButtonsOpenTheReturn_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("file");
-    QTest::newRow("periodic") << "cmdEditReturn" << "IRReturn.txt";
-    QTest::newRow("annual") << "cmdEditAnReturn" << "Qelanrtn.txt";
+    QTest::newRow("periodic") << "cmdEditReturn"
+                              << "IRReturn.txt";
+    QTest::newRow("annual") << "cmdEditAnReturn"
+                            << "Qelanrtn.txt";
 }
 
 void tst_frmMenu::notepadButtonsOpenTheReturn()
@@ -338,12 +347,15 @@ void tst_frmMenu::failedStartsAreReported_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message"); // %1: the program folder
-    QTest::newRow("submission") << "cmdSubmit"
-                                << "Unable to find the submission program - please run this application manually";
-    QTest::newRow("periodic") << "cmdEditReturn"
-                              << "Unable to find the document %1\\IRReturn.txt - please find this file manually";
-    QTest::newRow("annual") << "cmdEditAnReturn"
-                            << "Unable to find the document %1\\Qelanrtn.txt - please find this file manually";
+    QTest::newRow("submission")
+        << "cmdSubmit"
+        << "Unable to find the submission program - please run this application manually";
+    QTest::newRow("periodic")
+        << "cmdEditReturn"
+        << "Unable to find the document %1\\IRReturn.txt - please find this file manually";
+    QTest::newRow("annual")
+        << "cmdEditAnReturn"
+        << "Unable to find the document %1\\Qelanrtn.txt - please find this file manually";
 }
 
 void tst_frmMenu::failedStartsAreReported()
@@ -362,7 +374,8 @@ void tst_frmMenu::failedStartsAreReported()
     QVERIFY(!ProcessStarter::records().at(0).started);
     const QList<platform::MessageBoxCall> calls = MessageBox::calls();
     QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls.at(0).text, message.contains(QLatin1String("%1")) ? message.arg(m_env->programFolder()) : message);
+    QCOMPARE(calls.at(0).text,
+             message.contains(QLatin1String("%1")) ? message.arg(m_env->programFolder()) : message);
     QCOMPARE(calls.at(0).title, caption);
     QCOMPARE(calls.at(0).buttons, platform::MsgButtons::OK);
     QCOMPARE(calls.at(0).icon, platform::MsgIcon::Information);
@@ -433,8 +446,8 @@ void tst_frmMenu::workWindowsShowOnce()
     control<QPushButton>("cmdEnquiry")->click();
     QCOMPARE(shown(), (QPair<int, int>(1, 1)));
     // Opening the register tells where it was found.
-    QCOMPARE(m_menu->windowTitle(),
-             QStringLiteral(" QEL administration (QEL.mdb location is ") + m_env->programFolder() + QLatin1Char(')'));
+    QCOMPARE(m_menu->windowTitle(), QStringLiteral(" QEL administration (QEL.mdb location is ") +
+                                        m_env->programFolder() + QLatin1Char(')'));
 }
 
 QTEST_MAIN(tst_frmMenu)

@@ -60,7 +60,8 @@ QString Environment::addDrive(char letter)
     const QString name = QStringLiteral("drive-") + QChar(QLatin1Char(letter)).toLower();
     QDir(m_dir.path()).mkpath(name);
     const QString folder = m_dir.path() + QLatin1Char('/') + name;
-    const QString link = prefix() + QStringLiteral("/dosdevices/") + QChar(QLatin1Char(letter)).toLower() + QLatin1Char(':');
+    const QString link =
+        prefix() + QStringLiteral("/dosdevices/") + QChar(QLatin1Char(letter)).toLower() + QLatin1Char(':');
     QFile::remove(link);
     if (!QFile::link(folder, link))
         throw std::runtime_error("cannot make a drive link");
