@@ -62,6 +62,19 @@ QFrame *outlineFrame(QWidget *parent, const char *name, unsigned colour)
     return frame;
 }
 
+// A masked box with the prompt "_"; an empty mask leaves it a plain box.
+platform::MaskEdBox *maskedBox(QWidget *parent, const char *name, const QString &mask, int maxLength)
+{
+    auto *box = new platform::MaskEdBox(parent);
+    box->setObjectName(QLatin1String(name));
+    if (!mask.isEmpty()) {
+        box->setMask(mask);
+        box->setPromptChar(QLatin1Char('_'));
+    }
+    box->setMaxLength(maxLength);
+    return box;
+}
+
 QFrame *borderedFrame(QWidget *parent, const char *name)
 {
     auto *frame = new QFrame(parent);
@@ -140,19 +153,11 @@ void frmQELMaint::buildControls()
     placeTwips(fraLabel, 30, 30, 5595, 735);
     lblNarrative = label(fraLabel, "lblNarrative", QStringLiteral("URN:"), 0x800000);
     placeTwips(lblNarrative, 120, 270, 615, 255);
-    mskURN = new platform::MaskEdBox(fraLabel);
-    mskURN->setObjectName(QStringLiteral("mskURN"));
-    mskURN->setMask(QStringLiteral(">AA999999a"));
-    mskURN->setPromptChar(QLatin1Char('_'));
-    mskURN->setMaxLength(9);
+    mskURN = maskedBox(fraLabel, "mskURN", QStringLiteral(">AA999999a"), 9);
     placeTwips(mskURN, 780, 225, 1695, 315);
     Label1 = label(fraLabel, "Label1", QStringLiteral("ID:"), 0x808080);
     placeTwips(Label1, 3120, 270, 375, 255);
-    mskID = new platform::MaskEdBox(fraLabel);
-    mskID->setObjectName(QStringLiteral("mskID"));
-    mskID->setMask(QStringLiteral("##########"));
-    mskID->setPromptChar(QLatin1Char('_'));
-    mskID->setMaxLength(10);
+    mskID = maskedBox(fraLabel, "mskID", QStringLiteral("##########"), 10);
     setRole(mskID, QPalette::Text, vbColor(0x808080));
     placeTwips(mskID, 3540, 225, 1815, 315);
 
@@ -192,18 +197,12 @@ void frmQELMaint::buildControls()
     lblName = label(fraLabels, "lblName", QStringLiteral("name"), 0x808080);
     placeTwips(lblName, 3120, rowTop(1) + 45, 2175, 255);
 
-    mskDOB = new platform::MaskEdBox(fraLabels);
-    mskDOB->setObjectName(QStringLiteral("mskDOB"));
-    mskDOB->setMask(QStringLiteral("##/##/####"));
-    mskDOB->setPromptChar(QLatin1Char('_'));
-    mskDOB->setMaxLength(10);
+    mskDOB = maskedBox(fraLabels, "mskDOB", QStringLiteral("##/##/####"), 10);
     placeTwips(mskDOB, inputLeft, rowTop(2), 1215, 315);
     lblAge = label(fraLabels, "lblAge", QStringLiteral("age"), 0x808080);
     placeTwips(lblAge, 3120, rowTop(2) + 45, 1000, 255);
 
-    mskAmount = new platform::MaskEdBox(fraLabels);
-    mskAmount->setObjectName(QStringLiteral("mskAmount"));
-    mskAmount->setMaxLength(64);
+    mskAmount = maskedBox(fraLabels, "mskAmount", QString(), 64);
     placeTwips(mskAmount, inputLeft, rowTop(3), 1215, 315);
 
     cboType = combo("cboType");

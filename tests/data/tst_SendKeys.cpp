@@ -34,6 +34,18 @@ public:
         }
     }
 
+    // Shows the window with the focus in the first box and an empty log.
+    bool showWithFocusOnFirst()
+    {
+        show();
+        if (!QTest::qWaitForWindowExposed(this))
+            return false;
+        first->setFocus();
+        const bool focused = QTest::qWaitFor([this] { return first->hasFocus(); });
+        log.clear();
+        return focused;
+    }
+
     QLineEdit *first = nullptr;
     QLineEdit *second = nullptr;
     QLineEdit *third = nullptr;
@@ -62,12 +74,8 @@ void tst_SendKeys::enterMovesOnAfterTheHandler()
 {
     QFETCH(QString, keys);
     EnterAsTabWindow window(keys);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.first->setFocus();
-    QTRY_VERIFY(window.first->hasFocus());
+    QVERIFY(window.showWithFocusOnFirst());
     window.first->setText(QStringLiteral("abc"));
-    window.log.clear();
 
     QTest::keyClick(window.first, Qt::Key_Return);
     QTRY_VERIFY(window.second->hasFocus());
@@ -93,11 +101,7 @@ void tst_SendKeys::otherKeyTextsAreIgnored()
 {
     QFETCH(QString, keys);
     EnterAsTabWindow window(keys);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.first->setFocus();
-    QTRY_VERIFY(window.first->hasFocus());
-    window.log.clear();
+    QVERIFY(window.showWithFocusOnFirst());
 
     QTest::keyClick(window.first, Qt::Key_Return);
     QTest::qWait(50);
