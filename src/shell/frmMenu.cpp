@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -354,13 +355,19 @@ void frmMenu::cmdEditAnReturn_Click()
 void frmMenu::openInNotepad(const QString &fileName)
 {
     const QString file = GetReturnsPath() + fileName;
-    if (!platform::ProcessStarter::startCommandLine(QStringLiteral("notepad ") + file,
-                                                    platform::WindowStyle::MaximizedFocus)) {
-        platform::MessageBox::show(this,
-                                   QStringLiteral("Unable to find the document ") + file +
-                                       QStringLiteral(" - please find this file manually"),
-                                   windowTitle(), platform::MsgButtons::OK, platform::MsgIcon::Information);
-    }
+    if (platform::ProcessStarter::startCommandLine(QStringLiteral("notepad ") + file,
+                                                   platform::WindowStyle::MaximizedFocus))
+        return;
+    // Telling a user the return is missing when it is there sends them looking for the wrong
+    // fault: here it is the editor that is missing.
+    const bool there = QFileInfo(platform::Paths::resolve(file)).isFile();
+    const QString text = there ? QStringLiteral("Unable to open the document ") + file +
+                                     QStringLiteral(": no text editor could be started (neither notepad nor "
+                                                    "xdg-open was found) - please open this file manually")
+                               : QStringLiteral("Unable to find the document ") + file +
+                                     QStringLiteral(" - please find this file manually");
+    platform::MessageBox::show(this, text, windowTitle(), platform::MsgButtons::OK,
+                               platform::MsgIcon::Information);
 }
 
 void frmMenu::cmdExit_Click()

@@ -346,23 +346,41 @@ void tst_frmMenu::submissionStartsTheProgram()
 void tst_frmMenu::failedStartsAreReported_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("message"); // %1: the program folder
+    QTest::addColumn<QString>("existing"); // a file made in the returns folder first, if any
+    QTest::addColumn<QString>("message");  // %1: the program folder
+    const QString missing =
+        QStringLiteral("Unable to find the document %1\\%2 - please find this file manually");
+    const QString noEditor = QStringLiteral("Unable to open the document %1\\%2: no text editor could be "
+                                            "started (neither notepad nor xdg-open was "
+                                            "found) - please open this file manually");
     QTest::newRow("submission")
-        << "cmdSubmit"
+        << "cmdSubmit" << QString()
         << "Unable to find the submission program - please run this application manually";
-    QTest::newRow("periodic")
+    QTest::newRow("periodic, no file")
+        << "cmdEditReturn" << QString() << missing.arg(QStringLiteral("%1"), QStringLiteral("IRReturn.txt"));
+    QTest::newRow("annual, no file") << "cmdEditAnReturn" << QString()
+                                     << missing.arg(QStringLiteral("%1"), QStringLiteral("Qelanrtn.txt"));
+    // The file is there, so it is the editor that is missing, not the document.
+    QTest::newRow("periodic, file there")
         << "cmdEditReturn"
-        << "Unable to find the document %1\\IRReturn.txt - please find this file manually";
-    QTest::newRow("annual")
+        << "IRReturn.txt" << noEditor.arg(QStringLiteral("%1"), QStringLiteral("IRReturn.txt"));
+    // As the annual return writes it: the name's case differs from the button's.
+    QTest::newRow("annual, file there")
         << "cmdEditAnReturn"
-        << "Unable to find the document %1\\Qelanrtn.txt - please find this file manually";
+        << "QELANRTN.txt" << noEditor.arg(QStringLiteral("%1"), QStringLiteral("Qelanrtn.txt"));
 }
 
 void tst_frmMenu::failedStartsAreReported()
 {
     QFETCH(QString, button);
+    QFETCH(QString, existing);
     QFETCH(QString, message);
     emptyPath(); // neither notepad nor a desktop opener; and no drive C for the submission program
+    if (!existing.isEmpty()) {
+        QFile file(m_env->programFolder() + QLatin1Char('/') + existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Header|2024/01/15\r\n");
+    }
     m_menu = openMenu();
     // The box is titled with the caption as it stands.
     const QString caption = QStringLiteral(" QEL administration (QEL.mdb location is K:\\)");
