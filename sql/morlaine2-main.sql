@@ -1,5 +1,5 @@
 -- Morlaine II sample, main database (MorlMain.mdb, an SQLite file): members, products and who
--- holds which product. Scheme money is held under products QEL and CTF (type 12).
+-- holds which product. Scheme money is held under products QEL and BRK (type 12).
 PRAGMA encoding = 'UTF-8';
 
 CREATE TABLE Control (
@@ -36,7 +36,7 @@ CREATE TABLE Product (
     ProductType INTEGER
 );
 INSERT INTO Product VALUES
-    ('CTF',  'Child trust fund',  12),
+    ('BRK',  'Bracken saver',     12),
     ('LOAN', 'Personal loan',     20),
     ('QEL',  'Scheme account',    3),
     ('S1',   'Share account',     1),
@@ -53,13 +53,13 @@ CREATE TABLE MemberBalances (
 INSERT INTO MemberBalances (ProductCode, Memberno, Balance) VALUES
     ('QEL',  2001, 345.00),
     ('QEL',  2002, 125.00),
-    ('CTF',  2002, 80.00),   -- two chosen products: written twice
+    ('BRK',  2002, 80.00),   -- two chosen products: written twice
     ('QEL',  2003, 0),
     ('QEL',  2004, 60.00),
     ('QEL',  2005, 250.00),
     ('QEL',  2006, 0.99),
     ('QEL',  2007, -12.30),
-    ('CTF',  2008, 300.00),
+    ('BRK',  2008, 300.00),
     ('QEL',  2009, 20.00),
     ('S1',   2010, 10.00),
     ('S1',   2011, 850.00),

@@ -203,13 +203,13 @@ TEST_F(RecordsetFiles, MorlaineTwoQueriesMatchCodesAndColumnsRegardlessOfCase)
     connect(tran, QStringLiteral("MorlTran.mdb"));
 
     Recordset members;
-    members.open(QStringLiteral("Select * FROM MemberBalances WHERE ProductCode IN ('QEL', 'CTF') ;"), main);
+    members.open(QStringLiteral("Select * FROM MemberBalances WHERE ProductCode IN ('QEL', 'BRK') ;"), main);
     EXPECT_EQ(members.recordCount(), 11);
 
     Recordset sum;
     sum.open(
         QStringLiteral(
-            "Select Sum(TranValue1) as CurrBalance FROM MemberAllTrans WHERE ProductCode IN ('QEL', 'CTF') "
+            "Select Sum(TranValue1) as CurrBalance FROM MemberAllTrans WHERE ProductCode IN ('QEL', 'BRK') "
             "and MemberNo = 2002 and Trandate <= #04/05/24# ;"),
         tran);
     EXPECT_EQ(sum.field(QStringLiteral("CurrBalance")), Value::decimal(2050000));
@@ -228,7 +228,7 @@ TEST_F(RecordsetFiles, MorlaineTwoQueriesMatchCodesAndColumnsRegardlessOfCase)
                                      QStringLiteral("ProductCode"));
     ASSERT_EQ(codes.size(), 7);
     EXPECT_EQ(codes.mid(0, 3),
-              (QStringList{QStringLiteral("AB-1"), QStringLiteral("CTF"), QStringLiteral("LOAN")}));
+              (QStringList{QStringLiteral("AB-1"), QStringLiteral("BRK"), QStringLiteral("LOAN")}));
     EXPECT_EQ(codes.mid(3, 2).join(QLatin1Char(',')).toUpper(), QStringLiteral("QEL,QEL"));
     EXPECT_EQ(codes.mid(5), (QStringList{QStringLiteral("S1"), QStringLiteral("XMAS")}));
 }
