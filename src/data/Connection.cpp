@@ -181,3 +181,40 @@ QSqlDatabase Connection::database() const
 {
     return QSqlDatabase::database(m_name, false);
 }
+
+bool Connection::reopenAfterReadOnlyRefusal(QSqlDatabase db, const QSqlError &error)
+{
+    constexpr int kSqliteReadOnly = 8; // also the low byte of its extended codes
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber);
+    if (!isNumber || (code & 0xFF) != kSqliteReadOnly || db.driverName() != QLatin1String("QSQLITE") ||
+        !db.isOpen())
+        return false;
+
+    // A transaction would end with the connection, and the writes after it would run outside
+    // it. SQLite refuses a BEGIN inside a transaction.
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN")))
+            return false;
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+
+    // Try a second connection first, so that a file that has gone leaves this one open.
+    static std::atomic<unsigned> counter{0};
+    const QString trial = QStringLiteral("qel-reopen-trial-%1").arg(++counter);
+    bool opens = false;
+    {
+        QSqlDatabase copy = QSqlDatabase::cloneDatabase(db, trial);
+        if (copy.open()) {
+            QSqlQuery probe(copy);
+            opens = probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        }
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(trial);
+    if (!opens)
+        return false;
+    db.close();
+    return db.open();
+}

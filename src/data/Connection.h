@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 // A database connection opened from an ADO-style connection string:
@@ -28,6 +29,13 @@ public:
 
     Dialect dialect() const { return m_dialect; }
     QSqlDatabase database() const;
+
+    // SQLite opens a file that cannot be written at that moment read-only, without a word, and
+    // keeps it so for the connection's life. When error is such a refusal, reopens db, so that
+    // the write can run once more and succeeds if the file has become writable since. False,
+    // and db as it was, for any other error, inside a transaction, or when the file cannot be
+    // opened now.
+    static bool reopenAfterReadOnlyRefusal(QSqlDatabase db, const QSqlError &error);
 
 private:
     QString m_connectionString;

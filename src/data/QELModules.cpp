@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -26,34 +27,39 @@ void setMainCaption(const QString &caption)
         store->setMainCaption(caption);
 }
 
-QString accessString(const QString &folderPrefix, const QString &name)
+// A value holding ";" would run on into keywords of its own ("u;Data Source=x" changes the
+// server), and the reader of the string trims blanks at the ends of a plain value; a quoted value
+// stays whole. Every other value is written as it is.
+QString connectionValue(QString value)
 {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + folderPrefix + name +
-           QStringLiteral(".mdb;") + QStringLiteral("Persist Security Info=False");
+    const bool plain = !value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('"')) &&
+                       !value.startsWith(QLatin1Char('\'')) &&
+                       (value.isEmpty() || (!value.front().isSpace() && !value.back().isSpace()));
+    if (plain)
+        return value;
+    value.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
-// A password holding ";" would otherwise run on into keywords of its own, and from there into
-// error messages; a quoted value stays whole. Every other password is written as it is.
-QString passwordValue(QString password)
+QString accessString(const QString &folderPrefix, const QString &name)
 {
-    if (!password.contains(QLatin1Char(';')) && !password.startsWith(QLatin1Char('"')) &&
-        !password.startsWith(QLatin1Char('\'')))
-        return password;
-    password.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + password + QLatin1Char('"');
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
+           connectionValue(folderPrefix + name + QStringLiteral(".mdb")) + QStringLiteral(";") +
+           QStringLiteral("Persist Security Info=False");
 }
 
 QString sqlServerString(const DatabaseSettings &s, const QString &catalog)
 {
     QString result = QStringLiteral("provider=SQLOLEDB.1;") + QStringLiteral("Persist Security Info=False;") +
-                     QStringLiteral("Initial Catalog=") + catalog + QStringLiteral(";") +
-                     QStringLiteral("Data Source=") + s.txtDatabase() + QStringLiteral(";");
+                     QStringLiteral("Initial Catalog=") + connectionValue(catalog) + QStringLiteral(";") +
+                     QStringLiteral("Data Source=") + connectionValue(s.txtDatabase()) + QStringLiteral(";");
     if (s.chkAdmin() == 0) {
         result += QStringLiteral("Trusted_Connection=Yes;");
     } else {
         result += QStringLiteral("User Id =") +
-                  (s.sqlUserName().isEmpty() ? QStringLiteral("sa") : s.sqlUserName()) + QStringLiteral(";");
-        result += QStringLiteral("Password=") + passwordValue(s.sqlPW());
+                  connectionValue(s.sqlUserName().isEmpty() ? QStringLiteral("sa") : s.sqlUserName()) +
+                  QStringLiteral(";");
+        result += QStringLiteral("Password=") + connectionValue(s.sqlPW());
     }
     return result;
 }
@@ -122,7 +128,11 @@ QString GetReturnsPath()
             continue;
         line.remove(QLatin1Char(' '));
         line.remove(QStringLiteral("ReturnsPath="));
-        return line;
+        // A file that is not text can hold the word among control characters, which name no
+        // folder and would be handed on to the editor and shown.
+        const bool control = std::any_of(line.cbegin(), line.cend(),
+                                         [](QChar c) { return c.category() == QChar::Other_Control; });
+        return control ? result : line;
     }
     return result;
 }

@@ -48,6 +48,34 @@ QVector<Column> tableColumns(const QSqlDatabase &db, const QString &table)
     return columns;
 }
 
+// Prepares and runs a write with its values bound; raises the database's error when it fails.
+// A write refused because the connection was opened read-only runs once more on the reopened
+// connection, so a file that has become writable since takes it.
+QSqlQuery runWrite(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    const auto run = [&](QSqlQuery &q) {
+        if (!q.prepare(sql))
+            return false;
+        for (const QVariant &value : values)
+            q.addBindValue(value);
+        return q.exec();
+    };
+    QSqlError error;
+    {
+        QSqlQuery q(db);
+        if (run(q))
+            return q;
+        error = q.lastError();
+    }
+    if (Connection::reopenAfterReadOnlyRefusal(db, error)) {
+        QSqlQuery q(db);
+        if (run(q))
+            return q;
+        error = q.lastError();
+    }
+    fail(DataErrors::QueryFailed, errorText(error));
+}
+
 int findColumn(const QVector<Column> &columns, const QString &name)
 {
     for (int i = 0; i < columns.size(); ++i) {
@@ -304,8 +332,15 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
             q.setForwardOnly(true);
         }
     }
-    if (!keyed && !run(statement))
-        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    if (!keyed && !run(statement)) {
+        // A statement that writes may have been refused by a connection opened read-only.
+        const QSqlError error = q.lastError();
+        const bool reopened = Connection::reopenAfterReadOnlyRefusal(db, error);
+        q = QSqlQuery(db);
+        q.setForwardOnly(true);
+        if (!reopened || !run(statement))
+            fail(DataErrors::QueryFailed, errorText(reopened ? q.lastError() : error));
+    }
 
     if (!q.isSelect()) {
         // A statement that returns no rows leaves the recordset closed.
@@ -473,7 +508,6 @@ void Recordset::update()
     d->requireUpdatable();
     const QSqlDatabase db = d->database();
     const QString table = JetDialect::quoteName(d->table);
-    QSqlQuery q(db);
 
     if (d->mode == Private::Mode::Adding) {
         QStringList columns;
@@ -486,12 +520,7 @@ void Recordset::update()
                                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                     .arg(table, columns.join(QStringLiteral(", ")),
                                                          marks.join(QStringLiteral(", ")));
-        if (!q.prepare(sql))
-            fail(DataErrors::QueryFailed, errorText(q.lastError()));
-        for (const QVariant &value : std::as_const(d->pending))
-            q.addBindValue(value);
-        if (!q.exec())
-            fail(DataErrors::QueryFailed, errorText(q.lastError()));
+        QSqlQuery q = runWrite(db, sql, d->pending.values());
         const QVariant rowKey = q.lastInsertId();
         q.finish();
 
@@ -518,15 +547,11 @@ void Recordset::update()
             const QString sql =
                 QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
                     .arg(table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" AND ")));
-            if (!q.prepare(sql))
-                fail(DataErrors::QueryFailed, errorText(q.lastError()));
-            for (const QVariant &value : std::as_const(d->pending))
-                q.addBindValue(value);
-            q.addBindValue(d->key(d->pos));
+            QVariantList values = d->pending.values();
+            values.append(d->key(d->pos));
             for (auto it = d->pending.constBegin(); it != d->pending.constEnd(); ++it)
-                q.addBindValue(d->stored(d->pos, it.key()));
-            if (!q.exec())
-                fail(DataErrors::QueryFailed, errorText(q.lastError()));
+                values.append(d->stored(d->pos, it.key()));
+            QSqlQuery q = runWrite(db, sql, values);
             if (q.numRowsAffected() == 0)
                 fail(DataErrors::RowNotFound,
                      QStringLiteral("Row cannot be located for updating. Some values may have been "
@@ -561,12 +586,9 @@ void Recordset::deleteCurrent()
     d->pending.clear();
     d->mode = Private::Mode::None;
     const QSqlDatabase db = d->database();
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(JetDialect::quoteName(d->table))))
-        fail(DataErrors::QueryFailed, errorText(q.lastError()));
-    q.addBindValue(d->key(d->pos));
-    if (!q.exec())
-        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    QSqlQuery q =
+        runWrite(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(JetDialect::quoteName(d->table)),
+                 {d->key(d->pos)});
     if (q.numRowsAffected() == 0)
         fail(DataErrors::RowNotFound, QStringLiteral("Row cannot be located for deleting. It may have been "
                                                      "deleted since it was last read."));

@@ -5,13 +5,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringList>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <sys/stat.h>
 #include <vector>
 
 namespace platform {
@@ -26,30 +29,99 @@ struct RegValue
 {
     QString name;
     std::uint32_t type;
-    QByteArray data; // as Windows keeps it: texts of the string types in UTF-16LE
+    QByteArray data;     // as Windows keeps it: texts of the string types in UTF-16LE
+    std::uint64_t order; // values are written back in the order they were first given
 };
 
 struct RegKey
 {
-    QString path; // with its root name, in the letter case it was first given
-    std::vector<RegValue> values;
+    QString path;                    // with its root name, in the letter case it was first given
+    QHash<QString, RegValue> values; // by case-folded name
+    std::uint64_t nextOrder = 0;
 
     RegValue *find(const QString &name)
     {
-        for (RegValue &v : values) {
-            if (v.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &v;
+        const auto it = values.find(name.toCaseFolded());
+        return it == values.end() ? nullptr : &it.value();
+    }
+
+    // Sets the value, or adds it after the others.
+    void set(const QString &name, std::uint32_t type, const QByteArray &data)
+    {
+        const QString folded = name.toCaseFolded();
+        const auto it = values.find(folded);
+        if (it == values.end()) {
+            values.insert(folded, RegValue{name, type, data, ++nextOrder});
+        } else {
+            it->type = type;
+            it->data = data;
         }
-        return nullptr;
+    }
+
+    bool remove(const QString &name) { return values.remove(name.toCaseFolded()) > 0; }
+
+    std::vector<const RegValue *> inOrder() const
+    {
+        std::vector<const RegValue *> out;
+        out.reserve(std::size_t(values.size()));
+        for (const RegValue &v : values)
+            out.push_back(&v);
+        std::sort(out.begin(), out.end(),
+                  [](const RegValue *a, const RegValue *b) { return a->order < b->order; });
+        return out;
     }
 };
 
 using KeyMap = std::map<QString, RegKey>; // by case-folded path
 
+// What tells one version of the file from another without reading it.
+struct FileStamp
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0; // nanoseconds since the epoch
+    std::int64_t changed = 0;
+
+    bool operator==(const FileStamp &) const = default;
+};
+
+std::int64_t nanoseconds(const timespec &t)
+{
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileStamp stampOf(const QString &file)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+// A file written this recently may be written again within the same tick of the file system's
+// clock and keep its stamp, so its content is compared until it is older. A later write gives
+// it a newer time.
+bool isSettled(const FileStamp &stamp)
+{
+    constexpr std::int64_t kClockTick = 3'000'000'000; // FAT keeps times to 2 seconds
+    if (!stamp.exists)
+        return true;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now) - stamp.modified > kClockTick;
+}
+
 struct State
 {
     QString file;
     QByteArray bytes; // the file's content when it was last read or written
+    FileStamp stamp;  // the file's when it was last read or written
+    bool settled = false;
+    int reads = 0;
     bool loaded = false;
     bool exists = false;
     bool unreadable = false;
@@ -87,12 +159,12 @@ QByteArray toUtf16Le(const QString &text)
 
 QString fromUtf16Le(const char *data, qsizetype bytes)
 {
-    QString out;
-    out.reserve(bytes / 2);
+    QString out(bytes / 2, Qt::Uninitialized);
+    QChar *to = out.data();
     for (qsizetype i = 0; i + 1 < bytes; i += 2) {
         const auto lo = static_cast<unsigned char>(data[i]);
         const auto hi = static_cast<unsigned char>(data[i + 1]);
-        out += QChar(char16_t(lo | (hi << 8)));
+        *to++ = QChar(char16_t(lo | (hi << 8)));
     }
     return out;
 }
@@ -129,10 +201,10 @@ QStringList components(const QString &subKey)
 RegKey &ensureKey(KeyMap &keys, const QString &root, const QStringList &parts)
 {
     QString path = root;
-    RegKey *key = &keys.try_emplace(fold(root), RegKey{root, {}}).first->second;
+    RegKey *key = &keys.try_emplace(fold(root), RegKey{root, {}, 0}).first->second;
     for (const QString &part : parts) {
         path += QLatin1Char('\\') + part;
-        key = &keys.try_emplace(fold(path), RegKey{path, {}}).first->second;
+        key = &keys.try_emplace(fold(path), RegKey{path, {}, 0}).first->second;
         path = key->path;
     }
     return *key;
@@ -160,7 +232,7 @@ QString decode(const QByteArray &bytes)
     if (bytes.startsWith("\xFF\xFE"))
         return fromUtf16Le(bytes.constData() + 2, bytes.size() - 2);
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     if (bytes.size() >= 2 && bytes.at(0) != 0 && bytes.at(1) == 0)
         return fromUtf16Le(bytes.constData(), bytes.size());
     if (bytes.startsWith(kHeader4))
@@ -169,7 +241,7 @@ QString decode(const QByteArray &bytes)
 }
 
 // A quoted text from pos (at the opening quote); pos ends after the closing quote.
-bool readQuoted(const QString &line, qsizetype &pos, QString &out)
+bool readQuoted(QStringView line, qsizetype &pos, QString &out)
 {
     out.clear();
     for (++pos; pos < line.size(); ++pos) {
@@ -186,23 +258,130 @@ bool readQuoted(const QString &line, qsizetype &pos, QString &out)
     return false;
 }
 
-bool readHexBytes(const QString &list, QByteArray &out)
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// "01,ff, 2a": bytes of one or two hex digits, separated by commas, a trailing comma allowed.
+bool readHexBytes(QStringView list, QByteArray &out)
 {
     out.clear();
-    const QString trimmed = list.trimmed();
-    if (trimmed.isEmpty())
+    list = list.trimmed();
+    if (list.isEmpty())
         return true;
-    const QStringList items = trimmed.split(QLatin1Char(','));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString item = items.at(i).trimmed();
-        if (item.isEmpty() && i == items.size() - 1 && i > 0)
-            break; // a trailing comma
-        bool ok = false;
-        const uint b = item.toUInt(&ok, 16);
-        if (!ok || item.size() > 2 || b > 0xFF)
+    out.reserve(list.size() / 3 + 1);
+    qsizetype pos = 0;
+    const qsizetype n = list.size();
+    for (;;) {
+        while (pos < n && isBlank(list.at(pos)))
+            ++pos;
+        int value = 0;
+        int digits = 0;
+        for (int d = 0; pos < n && (d = hexDigit(list.at(pos))) >= 0; ++pos) {
+            if (++digits > 2)
+                return false;
+            value = value * 16 + d;
+        }
+        while (pos < n && isBlank(list.at(pos)))
+            ++pos;
+        if (digits == 0)
+            return pos == n && !out.isEmpty(); // only the item after a trailing comma may be empty
+        out += char(value);
+        if (pos == n)
+            return true;
+        if (list.at(pos) != QLatin1Char(','))
             return false;
-        out += char(b);
+        ++pos;
     }
+}
+
+// The lines of a text, split at CR LF, CR or LF, without copying it.
+class Lines
+{
+public:
+    explicit Lines(QStringView text)
+        : m_text(text)
+    {
+    }
+
+    bool atEnd() const { return m_pos > m_text.size(); }
+
+    QStringView next()
+    {
+        const qsizetype start = m_pos;
+        qsizetype end = start;
+        while (end < m_text.size() && m_text.at(end) != QLatin1Char('\r') &&
+               m_text.at(end) != QLatin1Char('\n'))
+            ++end;
+        m_pos = end + 1;
+        if (end + 1 < m_text.size() && m_text.at(end) == QLatin1Char('\r') &&
+            m_text.at(end + 1) == QLatin1Char('\n'))
+            ++m_pos;
+        return m_text.mid(start, end - start);
+    }
+
+    // The line next() will give, without moving on; empty at the end.
+    QStringView peek() const
+    {
+        Lines copy = *this;
+        return copy.atEnd() ? QStringView() : copy.next();
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
+// A line that carries on a hex value: hex digits, commas and blanks, with or without a
+// closing backslash.
+bool isMoreHex(QStringView line)
+{
+    if (line.endsWith(QLatin1Char('\\')))
+        line.chop(1);
+    if (line.isEmpty())
+        return false;
+    for (const QChar c : line) {
+        if (hexDigit(c) < 0 && c != QLatin1Char(',') && c != QLatin1Char(' '))
+            return false;
+    }
+    return true;
+}
+
+// "hex:", "hex(7):" and the like at the start of a value's data; pos ends after the colon.
+bool readHexType(QStringView data, std::uint32_t &type, qsizetype &pos)
+{
+    if (!data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive))
+        return false;
+    pos = 3;
+    type = REG_BINARY;
+    if (pos < data.size() && data.at(pos) == QLatin1Char('(')) {
+        const qsizetype close = data.indexOf(QLatin1Char(')'), pos);
+        const QStringView digits = close < 0 ? QStringView() : data.mid(pos + 1, close - pos - 1);
+        if (digits.isEmpty() || digits.size() > 8)
+            return false;
+        for (const QChar c : digits) {
+            if (hexDigit(c) < 0)
+                return false;
+        }
+        type = digits.toUInt(nullptr, 16);
+        pos = close + 1;
+    }
+    if (pos >= data.size() || data.at(pos) != QLatin1Char(':'))
+        return false;
+    ++pos;
     return true;
 }
 
@@ -215,32 +394,25 @@ public:
     {
     }
 
-    void parse(const QString &text)
+    void parse(QStringView text)
     {
-        static const QRegularExpression lineEnds(QStringLiteral("\r\n|\r|\n"));
-        const QStringList lines = text.split(lineEnds);
-        if (lines.size() == 1 && lines.at(0).trimmed().isEmpty())
+        Lines lines(text);
+        const QStringView first = lines.next();
+        if (lines.atEnd() && first.trimmed().isEmpty())
             return; // an empty file is an empty registry
-        const QString header = lines.at(0).trimmed();
+        const QStringView header = first.trimmed();
         m_ansi = header == QLatin1String(kHeader4);
-        qsizetype first = 1;
+        int number = 1;
         if (!m_ansi && header != QLatin1String(kHeader5)) {
             bad(1);
-            first = 0; // without its header the first line may still hold a key
+            // Without its header the first line may still hold a key; it has been counted.
+            parseLogicalLine(header, lines, number);
         }
-        static const QRegularExpression moreHex(QStringLiteral("^[0-9a-fA-F, ]+\\\\?$"));
-        for (qsizetype i = first; i < lines.size(); ++i) {
-            const int number = int(i + 1);
-            QString line = lines.at(i).trimmed();
-            // Hex data runs on over lines that end in a backslash.
-            while (line.endsWith(QLatin1Char('\\')) && isHexValue(line) && i + 1 < lines.size() &&
-                   moreHex.match(lines.at(i + 1).trimmed()).hasMatch()) {
-                line.chop(1);
-                line += lines.at(++i).trimmed();
-            }
-            // A first line that is no header has been counted already.
-            if (!parseLine(line) && !(first == 0 && number == 1))
-                bad(number);
+        while (!lines.atEnd()) {
+            ++number;
+            const int at = number;
+            if (!parseLogicalLine(lines.next().trimmed(), lines, number))
+                bad(at);
         }
         if (m_badLines > 0) {
             qWarning().noquote()
@@ -252,10 +424,39 @@ public:
     }
 
 private:
-    static bool isHexValue(const QString &line)
+    static bool isHexValue(QStringView line)
     {
-        static const QRegularExpression hex(QStringLiteral("^(@|\".*\")\\s*=\\s*hex(\\([0-9a-fA-F]+\\))?:"));
-        return hex.match(line).hasMatch();
+        qsizetype pos = 0;
+        if (line.startsWith(QLatin1Char('@'))) {
+            pos = 1;
+        } else if (line.startsWith(QLatin1Char('"'))) {
+            QString name;
+            if (!readQuoted(line, pos, name))
+                return false;
+        } else {
+            return false;
+        }
+        while (pos < line.size() && line.at(pos).isSpace())
+            ++pos;
+        if (pos >= line.size() || line.at(pos) != QLatin1Char('='))
+            return false;
+        std::uint32_t type = 0;
+        qsizetype after = 0;
+        return readHexType(line.mid(pos + 1).trimmed(), type, after);
+    }
+
+    // One line, or a hex value with the lines it runs on over (each ending in a backslash).
+    bool parseLogicalLine(QStringView line, Lines &lines, int &number)
+    {
+        if (!line.endsWith(QLatin1Char('\\')) || !isHexValue(line) || !isMoreHex(lines.peek().trimmed()))
+            return parseLine(line);
+        QString joined = line.toString();
+        do {
+            joined.chop(1);
+            joined += lines.next().trimmed();
+            ++number;
+        } while (joined.endsWith(QLatin1Char('\\')) && !lines.atEnd() && isMoreHex(lines.peek().trimmed()));
+        return parseLine(joined);
     }
 
     void bad(int number)
@@ -264,7 +465,7 @@ private:
             m_firstBadLine = number;
     }
 
-    bool parseLine(const QString &line)
+    bool parseLine(QStringView line)
     {
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             return true;
@@ -275,13 +476,13 @@ private:
         return false;
     }
 
-    bool parseSection(const QString &line)
+    bool parseSection(QStringView line)
     {
         m_current = nullptr;
         m_deleting = false;
         if (!line.endsWith(QLatin1Char(']')))
             return false;
-        QString inner = line.mid(1, line.size() - 2);
+        QString inner = line.mid(1, line.size() - 2).toString();
         const bool remove = inner.startsWith(QLatin1Char('-'));
         if (remove)
             inner.remove(0, 1);
@@ -309,7 +510,7 @@ private:
         return true;
     }
 
-    bool parseValue(const QString &line)
+    bool parseValue(QStringView line)
     {
         qsizetype pos = 0;
         QString name;
@@ -321,7 +522,7 @@ private:
             ++pos;
         if (pos >= line.size() || line.at(pos) != QLatin1Char('='))
             return false;
-        const QString data = line.mid(pos + 1).trimmed();
+        const QStringView data = line.mid(pos + 1).trimmed();
 
         if (m_deleting)
             return true; // values under a deleted key go with it
@@ -329,49 +530,44 @@ private:
             return false;
 
         if (data == QLatin1String("-")) {
-            auto &values = m_current->values;
-            std::erase_if(values,
-                          [&](const RegValue &v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
+            m_current->remove(name);
             return true;
         }
 
-        RegValue value{name, REG_SZ, {}};
+        std::uint32_t type = REG_SZ;
+        QByteArray bytes;
+        std::uint32_t hexType = 0;
+        qsizetype hexStart = 0;
         if (data.startsWith(QLatin1Char('"'))) {
             qsizetype at = 0;
             QString text;
             if (!readQuoted(data, at, text) || at != data.size())
                 return false;
-            value.data = toUtf16Le(text) + QByteArray(2, '\0');
+            bytes = toUtf16Le(text) + QByteArray(2, '\0');
         } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-            const QString digits = data.mid(6);
-            static const QRegularExpression hex8(QStringLiteral("^[0-9a-fA-F]{1,8}$"));
-            if (!hex8.match(digits).hasMatch())
+            const QStringView digits = data.mid(6);
+            if (digits.isEmpty() || digits.size() > 8)
                 return false;
+            for (const QChar c : digits) {
+                if (hexDigit(c) < 0)
+                    return false;
+            }
             const std::uint32_t n = digits.toUInt(nullptr, 16);
-            value.type = REG_DWORD;
-            value.data = QByteArray(4, '\0');
+            type = REG_DWORD;
+            bytes = QByteArray(4, '\0');
             for (int b = 0; b < 4; ++b)
-                value.data[b] = char((n >> (8 * b)) & 0xFF);
-        } else {
-            static const QRegularExpression hexType(QStringLiteral("^hex(?:\\(([0-9a-fA-F]{1,8})\\))?:(.*)$"),
-                                                    QRegularExpression::CaseInsensitiveOption);
-            const QRegularExpressionMatch m = hexType.match(data);
-            if (!m.hasMatch())
-                return false;
-            value.type = m.capturedLength(1) > 0 ? m.captured(1).toUInt(nullptr, 16) : REG_BINARY;
-            if (!readHexBytes(m.captured(2), value.data))
+                bytes[b] = char((n >> (8 * b)) & 0xFF);
+        } else if (readHexType(data, hexType, hexStart)) {
+            type = hexType;
+            if (!readHexBytes(data.mid(hexStart), bytes))
                 return false;
             // The old format holds the string types' hex data in the ANSI code page.
-            if (m_ansi && isStringType(value.type))
-                value.data = toUtf16Le(fromWindows1252(value.data));
-        }
-
-        if (RegValue *existing = m_current->find(name)) {
-            existing->type = value.type;
-            existing->data = value.data;
+            if (m_ansi && isStringType(type))
+                bytes = toUtf16Le(fromWindows1252(bytes));
         } else {
-            m_current->values.push_back(std::move(value));
+            return false;
         }
+        m_current->set(name, type, bytes);
         return true;
     }
 
@@ -445,8 +641,8 @@ QByteArray serialise(const KeyMap &keys)
         if (isRootPath(folded) && key.values.empty())
             continue;
         text += QLatin1Char('[') + key.path + QStringLiteral("]\r\n");
-        for (const RegValue &value : key.values)
-            text += valueLine(value) + QStringLiteral("\r\n");
+        for (const RegValue *value : key.inOrder())
+            text += valueLine(*value) + QStringLiteral("\r\n");
         text += QStringLiteral("\r\n");
     }
     return QByteArray("\xFF\xFE", 2) + toUtf16Le(text);
@@ -457,12 +653,17 @@ QString registryFile()
     return Paths::prefix() + QStringLiteral("/registry.reg");
 }
 
-// Brings the model up to date with the file; a file that has not changed is not parsed again,
-// so its warning is given once.
+// Brings the model up to date with the file. The file is read again only when its stamp has
+// changed (or it was too new to trust its stamp), and parsed again only when its content has
+// changed, so its warning is given once.
 void refresh()
 {
     State &s = state();
     const QString file = registryFile();
+    const FileStamp stamp = stampOf(file);
+    if (s.loaded && s.file == file && s.stamp == stamp && s.settled)
+        return;
+
     QFile f(file);
     const bool exists = f.exists();
     bool unreadable = false;
@@ -472,8 +673,13 @@ void refresh()
             bytes = f.readAll();
         else
             unreadable = true;
+        ++s.reads;
     }
-    if (s.loaded && s.file == file && s.exists == exists && s.unreadable == unreadable && s.bytes == bytes)
+    const bool same =
+        s.loaded && s.file == file && s.exists == exists && s.unreadable == unreadable && s.bytes == bytes;
+    s.stamp = stamp;
+    s.settled = isSettled(stamp);
+    if (same)
         return;
     s.file = file;
     s.bytes = bytes;
@@ -506,6 +712,8 @@ bool save()
     }
     s.bytes = bytes;
     s.exists = true;
+    s.stamp = stampOf(s.file);
+    s.settled = isSettled(s.stamp);
     return true;
 }
 
@@ -539,6 +747,20 @@ RegKey *findKey(const QString &folded)
 bool keyExists(const QString &folded)
 {
     return isRootPath(folded) || findKey(folded);
+}
+
+// A 32-bit program on 64-bit Windows finds HKEY_LOCAL_MACHINE\Software\<key> under
+// HKEY_LOCAL_MACHINE\Software\WOW6432Node\<key>, so an office's export often holds only that
+// path. Where the plain key is absent, that one stands in for it.
+QString view32(const QString &folded)
+{
+    static const QString software = fold(QString::fromLatin1(kLocalMachine) + QStringLiteral("\\Software\\"));
+    static const QString wow = software + fold(QStringLiteral("WOW6432Node"));
+    if (keyExists(folded) || !folded.startsWith(software) || folded == wow ||
+        folded.startsWith(wow + QLatin1Char('\\')))
+        return folded;
+    const QString redirected = wow + QLatin1Char('\\') + folded.mid(software.size());
+    return keyExists(redirected) ? redirected : folded;
 }
 
 QString displayPath(const QString &folded)
@@ -589,7 +811,7 @@ std::int32_t RegistryStore::RegOpenKeyEx(Handle key, const QString &subKey, std:
         return ERROR_FILE_NOT_FOUND;
     if (!keyExists(t.folded))
         return ERROR_KEY_DELETED;
-    const QString folded = child(t.folded, parts);
+    const QString folded = view32(child(t.folded, parts));
     if (!keyExists(folded))
         return ERROR_FILE_NOT_FOUND;
     result = newHandle(folded);
@@ -648,7 +870,7 @@ std::int32_t RegistryStore::RegCreateKey(Handle key, const QString &subKey, Hand
         return ERROR_ACCESS_DENIED;
     if (!keyExists(t.folded))
         return ERROR_KEY_DELETED;
-    const QString folded = child(t.folded, parts);
+    const QString folded = view32(child(t.folded, parts));
     if (!keyExists(folded)) {
         const QString path = displayPath(t.folded);
         const QStringList above = path.split(QLatin1Char('\\'));
@@ -681,12 +903,7 @@ std::int32_t RegistryStore::RegSetValueEx(Handle key, const QString &valueName, 
     RegKey *k = findKey(t.folded);
     if (!k) // a root, which has no entry until it holds a value
         k = &ensureKey(state().keys, displayPath(t.folded), {});
-    if (RegValue *existing = k->find(valueName)) {
-        existing->type = type;
-        existing->data = bytes;
-    } else {
-        k->values.push_back({valueName, type, bytes});
-    }
+    k->set(valueName, type, bytes);
     return save() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
@@ -727,8 +944,7 @@ std::int32_t RegistryStore::RegDeleteValue(Handle key, const QString &valueName)
     RegKey *k = findKey(t.folded);
     if (!k || !k->find(valueName))
         return ERROR_FILE_NOT_FOUND;
-    std::erase_if(k->values,
-                  [&](const RegValue &v) { return v.name.compare(valueName, Qt::CaseInsensitive) == 0; });
+    k->remove(valueName);
     return save() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
@@ -742,6 +958,11 @@ std::int32_t RegistryStore::RegCloseKey(Handle key)
 int RegistryStore::openKeyCount()
 {
     return int(state().handles.size());
+}
+
+int RegistryStore::fileReads()
+{
+    return state().reads;
 }
 
 } // namespace platform

@@ -30,7 +30,9 @@ constexpr std::uint32_t REG_QWORD = 11;
 
 // Our stand-in for the registry: HKEY_LOCAL_MACHINE lives in Paths::prefix() + "/registry.reg",
 // in regedit's export format, so an office can export its key on Windows and drop the file in.
-// The other roots are empty. The calls behave as the ANSI registry calls do: texts come back in
+// The other roots are empty. HKEY_LOCAL_MACHINE\Software\<key> falls back to
+// HKEY_LOCAL_MACHINE\Software\WOW6432Node\<key> when absent, as a 32-bit program sees it. The file
+// is read again only when it has changed. The calls behave as the ANSI registry calls do: texts come back in
 // Windows-1252 with their NUL, key paths and value names match regardless of letter case, and
 // an empty or null value name means the key's default value. Used from the UI thread only.
 class RegistryStore
@@ -58,8 +60,9 @@ public:
     static std::int32_t RegDeleteValue(Handle key, const QString &valueName);
     static std::int32_t RegCloseKey(Handle key);
 
-    // Tests: the keys opened and not yet closed.
+    // Tests: the keys opened and not yet closed, and how often the file has been read.
     static int openKeyCount();
+    static int fileReads();
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/RegistryStore.h"
 
 #include <QRegularExpression>
+#include <QtDebug>
 
 #include <array>
 #include <cmath>
@@ -116,8 +117,15 @@ RegistryValue Registry::Value()
         if (rc == platform::ERROR_SUCCESS) {
             const QByteArray bytes(reinterpret_cast<const char *>(buffer.data()), qsizetype(buffer.size()));
             const qsizetype nul = bytes.indexOf('\0');
-            if (nul > kLongestText)
+            if (nul > kLongestText) {
+                // The caller may skip the failure without a word, so say what was not used.
+                qWarning().noquote() << QStringLiteral(
+                                            "Registry value \"%1\" in key %2 holds a text of %3 characters, "
+                                            "longer than the %4 that can be read; it is not used.")
+                                            .arg(mName, mPath, QString::number(nul),
+                                                 QString::number(kLongestText));
                 overflow();
+            }
             result = fromWindows1252(nul < 0 ? bytes : bytes.left(nul));
         }
     }

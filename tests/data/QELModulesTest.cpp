@@ -222,43 +222,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     SqlServer, ConnectionStringTableTest,
-    ::testing::Values(ConnectionCase{"trusted", "SRV01", 1, 0, "", "", "", "Morlaine",
-                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlMain;Data Source=SRV01;Trusted_Connection=Yes;"},
-                      ConnectionCase{"trusted", "SRV01", 1, 0, "", "", "", "MorlMain",
-                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlMain;Data Source=SRV01;Trusted_Connection=Yes;"},
-                      ConnectionCase{"subset", "SRV01", 1, 0, "", "", "01", "Morlaine",
-                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlMain01;Data Source=SRV01;Trusted_Connection=Yes;"},
-                      ConnectionCase{"subset", "SRV01", 1, 0, "", "", "01", "MorlTran",
-                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlTran01;Data Source=SRV01;Trusted_Connection=Yes;"},
-                      ConnectionCase{"server K", "K:\\", 1, 0, "", "", "", "MorlTran",
-                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlTran;Data Source=K:\\;Trusted_Connection=Yes;"},
-                      ConnectionCase{"sa", "SRV01", 1, 1, "", "pw", "", "Morlaine",
-                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlMain;Data Source=SRV01;User Id =sa;Password=pw"},
-                      ConnectionCase{"password with a semicolon", "SRV01", 1, 1, "", "pw;Data Source=X", "",
-                                     "Morlaine",
-                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlMain;Data Source=SRV01;User Id =sa;"
-                                     "Password=\"pw;Data Source=X\""},
-                      ConnectionCase{"password opening with a quote", "SRV01", 1, 1, "", "\"a\"b", "",
-                                     "Morlaine",
-                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlMain;Data Source=SRV01;User Id =sa;"
-                                     "Password=\"\"\"a\"\"b\""},
-                      ConnectionCase{"no password", "SRV01", 1, 1, "", "", "", "MorlTran",
-                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlTran;Data Source=SRV01;User Id =sa;Password="},
-                      ConnectionCase{"named login", "SRV01", 1, 1, "qeluser", "secret", "", "Morlaine",
-                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlMain;Data Source=SRV01;User Id =qeluser;Password=secret"},
-                      ConnectionCase{"admin not 0 or 1", "SRV01", 1, 2, "u", "p", "", "MorlMain",
-                                     "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
-                                     "Catalog=MorlMain;Data Source=SRV01;User Id =u;Password=p"}));
+    ::testing::Values(
+        ConnectionCase{"trusted", "SRV01", 1, 0, "", "", "", "Morlaine",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlMain;Data Source=SRV01;Trusted_Connection=Yes;"},
+        ConnectionCase{"trusted", "SRV01", 1, 0, "", "", "", "MorlMain",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlMain;Data Source=SRV01;Trusted_Connection=Yes;"},
+        ConnectionCase{"subset", "SRV01", 1, 0, "", "", "01", "Morlaine",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlMain01;Data Source=SRV01;Trusted_Connection=Yes;"},
+        ConnectionCase{"subset", "SRV01", 1, 0, "", "", "01", "MorlTran",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlTran01;Data Source=SRV01;Trusted_Connection=Yes;"},
+        ConnectionCase{"server K", "K:\\", 1, 0, "", "", "", "MorlTran",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlTran;Data Source=K:\\;Trusted_Connection=Yes;"},
+        ConnectionCase{"sa", "SRV01", 1, 1, "", "pw", "", "Morlaine",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlMain;Data Source=SRV01;User Id =sa;Password=pw"},
+        ConnectionCase{"password with a semicolon", "SRV01", 1, 1, "", "pw;Data Source=X", "", "Morlaine",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlMain;Data Source=SRV01;User Id =sa;"
+                       "Password=\"pw;Data Source=X\""},
+        ConnectionCase{"password opening with a quote", "SRV01", 1, 1, "", "\"a\"b", "", "Morlaine",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlMain;Data Source=SRV01;User Id =sa;"
+                       "Password=\"\"\"a\"\"b\""},
+        ConnectionCase{"no password", "SRV01", 1, 1, "", "", "", "MorlTran",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlTran;Data Source=SRV01;User Id =sa;Password="},
+        ConnectionCase{"named login", "SRV01", 1, 1, "qeluser", "secret", "", "Morlaine",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlMain;Data Source=SRV01;User Id =qeluser;Password=secret"},
+        ConnectionCase{"admin not 0 or 1", "SRV01", 1, 2, "u", "p", "", "MorlMain",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlMain;Data Source=SRV01;User Id =u;Password=p"},
+        ConnectionCase{"user name and server with semicolons", "SRV;x=1", 1, 1, "u;Data Source=X", "p", "",
+                       "MorlMain",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlMain;Data Source=\"SRV;x=1\";User Id =\"u;Data "
+                       "Source=X\";Password=p"},
+        ConnectionCase{"password with blanks at its ends", "SRV01", 1, 1, "", " pw ", "", "MorlMain",
+                       "provider=SQLOLEDB.1;Persist Security Info=False;Initial "
+                       "Catalog=MorlMain;Data Source=SRV01;User Id =sa;Password=\" pw \""}));
 
 INSTANTIATE_TEST_SUITE_P(OtherNames, ConnectionStringTableTest,
                          ::testing::Values(ConnectionCase{"any", "K:\\", 0, 1, "", "", "", "morlaine", ""},
@@ -278,6 +285,70 @@ TEST_F(ConnectionStringTest, APasswordStaysWholeWhenTheStringIsRead)
             AdoConnectionString::parse(GetConnectionString(QStringLiteral("MorlTran")));
         EXPECT_EQ(parsed.value(QStringLiteral("Password")), password);
         EXPECT_EQ(parsed.value(QStringLiteral("Data Source")), QStringLiteral("SRV01"));
+    }
+}
+
+TEST_F(ConnectionStringTest, EveryValueStaysWholeWhenTheStringIsRead)
+{
+    const QString awkward[] = {QStringLiteral("u;Data Source=X"),
+                               QStringLiteral(" lead"),
+                               QStringLiteral("trail "),
+                               QStringLiteral("\"q\""),
+                               QStringLiteral("'q;"),
+                               QStringLiteral("a\"b;c'd"),
+                               QStringLiteral("plain")};
+    const auto read = [](const QString &name) {
+        return AdoConnectionString::parse(GetConnectionString(name));
+    };
+    for (const QString &value : awkward) {
+        SCOPED_TRACE(value.toStdString());
+        settings = PlainDatabaseSettings();
+        settings.sql = 1;
+        settings.admin = 1;
+        settings.database = QStringLiteral("SRV01");
+
+        settings.userName = value;
+        AdoConnectionString parsed = read(QStringLiteral("MorlTran"));
+        EXPECT_EQ(parsed.value(QStringLiteral("User Id")), value);
+        EXPECT_EQ(parsed.value(QStringLiteral("Data Source")), QStringLiteral("SRV01"));
+        EXPECT_EQ(parsed.value(QStringLiteral("Initial Catalog")), QStringLiteral("MorlTran"));
+        settings.userName.clear();
+
+        settings.password = value;
+        parsed = read(QStringLiteral("MorlTran"));
+        EXPECT_EQ(parsed.value(QStringLiteral("Password")), value);
+        EXPECT_EQ(parsed.value(QStringLiteral("User Id")), QStringLiteral("sa"));
+        settings.password.clear();
+
+        settings.subset = value;
+        parsed = read(QStringLiteral("MorlTran"));
+        EXPECT_EQ(parsed.value(QStringLiteral("Initial Catalog")), QStringLiteral("MorlTran") + value);
+        EXPECT_EQ(parsed.value(QStringLiteral("Data Source")), QStringLiteral("SRV01"));
+        settings.subset.clear();
+
+        settings.database = value;
+        parsed = read(QStringLiteral("MorlTran"));
+        EXPECT_EQ(parsed.value(QStringLiteral("Data Source")), value);
+        EXPECT_EQ(parsed.value(QStringLiteral("User Id")), QStringLiteral("sa"));
+        EXPECT_EQ(parsed.provider(), AdoConnectionString::Provider::SqlServer);
+
+        // An Access folder, and the register's own folder.
+        settings.sql = 0;
+        settings.database = QStringLiteral("D:\\") + value + QStringLiteral("\\");
+        parsed = read(QStringLiteral("MorlTran"));
+        EXPECT_EQ(parsed.value(QStringLiteral("Data Source")),
+                  settings.database + QStringLiteral("MorlTran.mdb"));
+        EXPECT_EQ(parsed.value(QStringLiteral("Persist Security Info")), QStringLiteral("False"));
+        EXPECT_EQ(parsed.provider(), AdoConnectionString::Provider::Jet);
+
+        if (!value.contains(QLatin1Char('"'))) { // no such name for a folder
+            const QString folder = env.root() + QLatin1Char('/') + value;
+            ASSERT_TRUE(QDir().mkpath(folder));
+            writeFile(folder + QStringLiteral("/QEL.mdb"), "x");
+            platform::Paths::setProgramFolder(folder);
+            EXPECT_EQ(read(QStringLiteral("QEL")).value(QStringLiteral("Data Source")),
+                      folder + QStringLiteral("\\QEL.mdb"));
+        }
     }
 }
 
@@ -381,8 +452,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReturnsCase{"no such line", "[Settings]\r\nServer=X\r\n", nullptr},
         ReturnsCase{"empty file", "", nullptr},
         ReturnsCase{"every occurrence removed", "ReturnsPath=D:\\ReturnsPath=\\\r\n", "D:\\\\"},
-        ReturnsCase{"only blanks go", "ReturnsPath=\tD:\\R\\ \r\n", "\tD:\\R\\"},
+        ReturnsCase{"only blanks go",
+                    "ReturnsPath=\xA0"
+                    "D:\\R\\ \r\n",
+                    "\xC2\xA0"
+                    "D:\\R\\"},
         ReturnsCase{"Windows-1252 text", "ReturnsPath=D:\\R\xE9sultats\\\r\n", "D:\\R\xC3\xA9sultats\\"}));
+
+// A file that is not text: the line holding the word names no folder, and the default stands.
+INSTANTIATE_TEST_SUITE_P(
+    ControlCharacters, ReturnsPathTableTest,
+    ::testing::Values(ReturnsCase{"tab", "ReturnsPath=\tD:\\R\\\r\n", nullptr},
+                      ReturnsCase{"NUL", QByteArray("ReturnsPath=D:\\R\0\\\r\n", 20), nullptr},
+                      ReturnsCase{"binary around the word", "\x01\x7F\x02ReturnsPath=\x1B[0m\x90\r\n",
+                                  nullptr},
+                      ReturnsCase{"DEL", "ReturnsPath=D:\\R\x7F\r\n", nullptr},
+                      ReturnsCase{"undefined Windows-1252 byte", "ReturnsPath=D:\\R\x81\r\n", nullptr},
+                      ReturnsCase{"only the first such line is read",
+                                  "ReturnsPath=\x01\r\nReturnsPath=D:\\Later\\\r\n", nullptr}));
 
 TEST_F(ReturnsPathTest, ReadsTheFileAgainOnEveryCall)
 {

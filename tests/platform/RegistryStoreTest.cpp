@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -437,6 +438,203 @@ TEST_F(RegistryStoreTest, CreateAndDeleteKeysAndValues)
     EXPECT_EQ(RegistryStore::RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(readValue(QStringLiteral("Software\\A"), QStringLiteral("V")).rc, ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegistryStore::openKeyCount(), 0);
+}
+
+// Regedit's way of writing a long hex value: 25 bytes on the first line, then lines of two
+// blanks and 25 bytes, each but the last ending in ",\".
+QString hexLines(const QString &head, const QByteArray &data)
+{
+    QString out = head;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        out += QStringLiteral("%1").arg(static_cast<unsigned char>(data.at(i)), 2, 16, QLatin1Char('0'));
+        if (i + 1 < data.size())
+            out += (i + 1) % 25 == 0 ? QStringLiteral(",\\\r\n  ") : QStringLiteral(",");
+    }
+    return out + QStringLiteral("\r\n");
+}
+
+TEST_F(RegistryStoreTest, ManyValuesAndLongHexValuesAreReadInFullAndWrittenBackInOrder)
+{
+    constexpr int kValues = 20000;
+    QByteArray blob;
+    for (int i = 0; i < 200000; ++i)
+        blob += char((i * 7 + i / 256) & 0xFF);
+    QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                  "[HKEY_LOCAL_MACHINE\\Software\\Big]\r\n");
+    for (int i = 0; i < kValues; ++i)
+        text += QStringLiteral("\"V%1\"=\"text %2\"\r\n").arg(i, 5, 10, QLatin1Char('0')).arg(i);
+    text += hexLines(QStringLiteral("\"Blob\"=hex:"), blob);
+    text += hexLines(QStringLiteral("\"List\"=hex(7):"), QByteArray("a\0b\0\0\0", 6).repeated(5000));
+    // A later section of the same key replaces one value, in another letter case, and deletes one.
+    text += QStringLiteral("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\big]\r\n\"v00002\"=dword:00000007\r\n"
+                           "\"V00003\"=-\r\n\"After\"=\"last\"\r\n");
+    writeBytes(utf16le(text));
+
+    const QString key = QStringLiteral("Software\\Big");
+    for (const int i : {0, 1, 4, 9999, kValues - 1}) {
+        const QString name = QStringLiteral("V%1").arg(i, 5, 10, QLatin1Char('0'));
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(readValue(key, name).data, QStringLiteral("text %1").arg(i).toLatin1() + '\0');
+    }
+    const Read replaced = readValue(key, QStringLiteral("V00002"));
+    EXPECT_EQ(replaced.type, REG_DWORD);
+    EXPECT_EQ(replaced.data, QByteArray("\x07\0\0\0", 4));
+    EXPECT_EQ(readValue(key, QStringLiteral("V00003")).rc, ERROR_FILE_NOT_FOUND);
+    const Read read = readValue(key, QStringLiteral("Blob"));
+    EXPECT_EQ(read.type, REG_BINARY);
+    EXPECT_EQ(read.data.size(), blob.size());
+    EXPECT_TRUE(read.data == blob);
+    // UTF-16 in the file, Windows-1252 to the caller.
+    EXPECT_TRUE(readValue(key, QStringLiteral("List")).data == QByteArray("ab\0", 3).repeated(5000));
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
+
+    // A write keeps the values in the order they were first given, the replaced one in its place.
+    ASSERT_EQ(setValue(key, QStringLiteral("New"), REG_SZ, QByteArray("n\0", 2)), ERROR_SUCCESS);
+    QFile written(file());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    const QString back =
+        QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    qsizetype last = -1;
+    for (const QString &line :
+         {QStringLiteral("\"V00000\"=\"text 0\""), QStringLiteral("\"V00002\"=dword:00000007"),
+          QStringLiteral("\"V00004\"=\"text 4\""), QStringLiteral("\"V19999\"=\"text 19999\""),
+          QStringLiteral("\"Blob\"=hex:"), QStringLiteral("\"List\"=hex(7):"),
+          QStringLiteral("\"After\"=\"last\""), QStringLiteral("\"New\"=\"n\"")}) {
+        SCOPED_TRACE(line.toStdString());
+        const qsizetype at = back.indexOf(line);
+        EXPECT_GT(at, last);
+        last = at;
+    }
+    EXPECT_FALSE(back.contains(QStringLiteral("\"V00003\"")));
+    // And a fresh store reads it all back.
+    testsupport::Environment second;
+    ASSERT_TRUE(QFile::copy(file(), second.prefix() + QStringLiteral("/registry.reg")));
+    EXPECT_TRUE(readValue(key, QStringLiteral("Blob")).data == blob);
+    EXPECT_EQ(readValue(key, QStringLiteral("V19999")).data, QByteArray("text 19999\0", 11));
+}
+
+TEST_F(RegistryStoreTest, TheFileIsReadOnceUntilItChanges)
+{
+    env.writeRegistry(
+        QStringLiteral("Windows Registry Editor Version 5.00\n\n"
+                       "[HKEY_LOCAL_MACHINE\\Software\\Brunmoor\\Morlaine]\n\"Database\"=\"A\"\n"));
+    // An export dropped in earlier, as at a usual start.
+    const QDateTime earlier = QDateTime::currentDateTime().addSecs(-3600);
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(earlier, QFileDevice::FileModificationTime));
+    }
+    const int before = RegistryStore::fileReads();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(readValue(QStringLiteral("Software\\Brunmoor\\Morlaine"), QStringLiteral("Database")).data,
+                  QByteArray("A\0", 2));
+    EXPECT_EQ(RegistryStore::fileReads() - before, 1);
+
+    // A change of the same size, even one that keeps the old time, is seen.
+    env.writeRegistry(
+        QStringLiteral("Windows Registry Editor Version 5.00\n\n"
+                       "[HKEY_LOCAL_MACHINE\\Software\\Brunmoor\\Morlaine]\n\"Database\"=\"B\"\n"));
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(earlier, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(readValue(QStringLiteral("Software\\Brunmoor\\Morlaine"), QStringLiteral("Database")).data,
+              QByteArray("B\0", 2));
+}
+
+// An export made by a 32-bit program on 64-bit Windows.
+struct ViewCase
+{
+    const char *label;
+    const char *sections; // key lines and their values
+    const char *expected; // the text read for Database, or nullptr: not found
+};
+
+void PrintTo(const ViewCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class ThirtyTwoBitViewTest : public RegistryStoreTest, public ::testing::WithParamInterface<ViewCase>
+{
+};
+
+TEST_P(ThirtyTwoBitViewTest, AnAbsentSoftwareKeyIsReadFromWow6432Node)
+{
+    env.writeRegistry(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n") +
+                      QString::fromUtf8(GetParam().sections));
+    const QByteArray expected = GetParam().expected ? QByteArray(GetParam().expected) + '\0' : QByteArray();
+    const Read direct = readValue(QStringLiteral("Software\\Brunmoor\\Morlaine"), QStringLiteral("Database"));
+    EXPECT_EQ(direct.rc, expected.isNull() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS);
+    EXPECT_EQ(direct.data, expected);
+
+    // The same through a key opened above it.
+    RegistryStore::Handle software = 0;
+    ASSERT_EQ(RegistryStore::RegOpenKey(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE"), software),
+              ERROR_SUCCESS);
+    RegistryStore::Handle key = 0;
+    if (RegistryStore::RegOpenKey(software, QStringLiteral("Brunmoor\\Morlaine"), key) == ERROR_SUCCESS) {
+        std::uint8_t data[16] = {};
+        std::uint32_t size = sizeof data;
+        EXPECT_EQ(RegistryStore::RegQueryValueEx(key, QStringLiteral("Database"), nullptr, data, &size),
+                  expected.isNull() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS);
+        if (!expected.isNull())
+            EXPECT_EQ(QByteArray(reinterpret_cast<char *>(data), size), expected);
+        RegistryStore::RegCloseKey(key);
+    } else {
+        EXPECT_TRUE(expected.isNull());
+    }
+    RegistryStore::RegCloseKey(software);
+    EXPECT_EQ(RegistryStore::openKeyCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, ThirtyTwoBitViewTest,
+    ::testing::Values(
+        ViewCase{"only the 32-bit key",
+                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Brunmoor\\Morlaine]\r\n\"Database\"=\"W\"\r\n",
+                 "W"},
+        ViewCase{
+            "the plain key wins",
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Brunmoor\\Morlaine]\r\n\"Database\"=\"W\"\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brunmoor\\Morlaine]\r\n\"Database\"=\"P\"\r\n",
+            "P"},
+        ViewCase{
+            "a plain key without the value hides the 32-bit one",
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Brunmoor\\Morlaine]\r\n\"Database\"=\"W\"\r\n\r\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brunmoor\\Morlaine]\r\n\"Admin\"=dword:00000001\r\n",
+            nullptr},
+        ViewCase{"a plain key above is no obstacle",
+                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brunmoor]\r\n\"Other\"=\"x\"\r\n\r\n"
+                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Brunmoor\\Morlaine]\r\n\"Database\"=\"W\"\r\n",
+                 "W"},
+        ViewCase{"only under Software",
+                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n\r\n"
+                 "[HKEY_LOCAL_MACHINE\\WOW6432Node\\Brunmoor\\Morlaine]\r\n\"Database\"=\"W\"\r\n",
+                 nullptr}));
+
+TEST_F(RegistryStoreTest, WritesGoWhereAThirtyTwoBitKeyWasFound)
+{
+    env.writeRegistry(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Brunmoor\\Morlaine]\r\n"
+                                     "\"Database\"=\"W\"\r\n"));
+    EXPECT_EQ(setValue(QStringLiteral("Software\\Brunmoor\\Morlaine"), QStringLiteral("Admin"), REG_DWORD,
+                       QByteArray("\x01\0\0\0", 4)),
+              ERROR_SUCCESS);
+    EXPECT_EQ(
+        readValue(QStringLiteral("Software\\WOW6432Node\\Brunmoor\\Morlaine"), QStringLiteral("Admin")).data,
+        QByteArray("\x01\0\0\0", 4));
+    RegistryStore::Handle key = 0;
+    EXPECT_EQ(RegistryStore::RegOpenKey(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Brunmoor"), key),
+              ERROR_SUCCESS); // through the 32-bit view
+    RegistryStore::RegCloseKey(key);
+    QFile written(file());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(written.readAll().contains(
+        utf16le(QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brunmoor")).mid(2)));
 }
 
 } // namespace

@@ -191,6 +191,7 @@ private slots:
     void fieldKeysAndColours();
     void viewOpensTheEnquiryWindow();
     void failingQueriesAreReported();
+    void saveRefusedAsReadOnlySucceedsOnceWritable();
 };
 
 void tst_frmQELMaint::opensWaitingForAKey()
@@ -999,6 +1000,42 @@ void tst_frmQELMaint::failingQueriesAreReported()
     QVERIFY(!MessageBox::calls().at(2).details.isEmpty());
     QTest::qWait(20);
     QCOMPARE(MessageBox::calls().size(), 3);
+    QCOMPARE(win.buttons(), kWaiting);
+}
+
+void tst_frmQELMaint::saveRefusedAsReadOnlySucceedsOnceWritable()
+{
+    World world;
+    testsupport::WriteProtection protection(world.qel);
+    if (!protection.holds())
+        QSKIP("this system cannot write-protect a file against the tests");
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("WP0000001"));
+    MessageBox::setNextAnswer(MsgAnswer::Yes);
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    win.entity()->setEditText(QStringLiteral("Voucher"));
+    win.dob()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(win.dob()->hasFocus());
+    QTest::keyClicks(win.dob(), QStringLiteral("01012011"));
+    MessageBox::clearCalls();
+
+    QTest::mouseClick(win.save(), Qt::LeftButton);
+    QCOMPARE(MessageBox::calls().size(), 1);
+    QCOMPARE(MessageBox::calls().first().text, QStringLiteral("The entry could not be saved."));
+    QCOMPARE(countOf(world.qel), 0);
+    QCOMPARE(win.urn()->Text(), QStringLiteral("WP0000001"));
+
+    // The file is made writable while the window stays open: the same screen saves.
+    protection.release();
+    QTest::mouseClick(win.save(), Qt::LeftButton);
+    QCOMPARE(MessageBox::calls().size(), 1);
+    const QList<QVariantMap> rows = rowsOf(world.qel, QStringLiteral("SELECT * FROM Qelmoras"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value("CRN").toString(), QStringLiteral("WP0000001"));
+    QCOMPARE(rows.first().value("Entity").toString(), QStringLiteral("Voucher"));
+    QTRY_VERIFY(win.urn()->hasFocus());
     QCOMPARE(win.buttons(), kWaiting);
 }
 

@@ -2,6 +2,7 @@
 #include "shell/MenuSettings.h"
 #include "support/TestSupport.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,5 +133,42 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"Database\"=\"SRV\"\r\n\"SQLDatabase\"=\"" + kLongText + "\"\r\n\"DataSubset\"=\"Z\"",
                      settings("SRV", 1, 0, "", "", "Z")}),
     [](const ::testing::TestParamInfo<RegistryCase> &info) { return "case" + std::to_string(info.index); });
+
+TEST(MenuSettingsExports, ThirtyTwoBitViewIsReadWhereThePlainKeyIsAbsent)
+{
+    testsupport::Environment env;
+    env.writeRegistry(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Brunmoor\\Morlaine]\r\n"
+                                     "\"Database\"=\"SRV01\"\r\n\"SQLDatabase\"=\"SRV01\"\r\n"
+                                     "\"Admin\"=dword:00000001\r\n\"AdminUserName\"=\"qeluser\"\r\n"
+                                     "\"AdminPW\"=\"pw\"\r\n\"DataSubset\"=\"01\"\r\n"));
+    EXPECT_EQ(describe(LoadMenuSettings()), describe(settings("SRV01", 1, 1, "qeluser", "pw", "01")));
+}
+
+QStringList g_warnings;
+
+void collectWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        g_warnings << message;
+}
+
+TEST(MenuSettingsExports, AnOverLongValueIsSkippedWithAWarningThatNamesIt)
+{
+    testsupport::Environment env;
+    env.writeRegistry(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                     "[HKEY_LOCAL_MACHINE\\Software\\Brunmoor\\Morlaine]\r\n"
+                                     "\"Database\"=\"SRV\"\r\n\"AdminUserName\"=\"sa2\"\r\n\"AdminPW\"=\"") +
+                      QString::fromLatin1(kLongText) + QStringLiteral("\"\r\n"));
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+    const MenuSettings loaded = LoadMenuSettings();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(describe(loaded), describe(settings("SRV", 0, 0, "sa2", "")));
+    ASSERT_EQ(g_warnings.size(), 1) << g_warnings.join('\n').toStdString();
+    EXPECT_TRUE(g_warnings.first().contains(QStringLiteral("\"AdminPW\"")))
+        << g_warnings.first().toStdString();
+    EXPECT_TRUE(g_warnings.first().contains(QStringLiteral("40000"))) << g_warnings.first().toStdString();
+}
 
 } // namespace

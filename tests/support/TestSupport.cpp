@@ -12,8 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -74,6 +78,61 @@ void Environment::writeRegistry(const QString &regText) const
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write the registry file");
     f.write(regText.toUtf8());
+}
+
+namespace {
+
+constexpr std::uint32_t kOverrideCapabilities = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+// Raises or lowers this thread's effective capabilities to override file permissions; answers
+// whether they were effective before.
+bool setPermissionOverride(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const bool was = (data[0].effective & kOverrideCapabilities) != 0;
+    if (on)
+        data[0].effective |= data[0].permitted & kOverrideCapabilities;
+    else
+        data[0].effective &= ~kOverrideCapabilities;
+    syscall(SYS_capset, &header, data);
+    return was;
+}
+
+} // namespace
+
+WriteProtection::WriteProtection(const QString &file)
+    : m_file(file)
+    , m_active(true)
+{
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    m_droppedOverride = setPermissionOverride(false);
+}
+
+WriteProtection::~WriteProtection()
+{
+    release();
+}
+
+bool WriteProtection::holds() const
+{
+    const int fd = ::open(QFile::encodeName(m_file).constData(), O_RDWR);
+    if (fd >= 0)
+        ::close(fd);
+    return m_active && fd < 0;
+}
+
+void WriteProtection::release()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_droppedOverride)
+        setPermissionOverride(true);
+    QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ReadOther);
 }
 
 void recordSeams()

@@ -32,6 +32,27 @@ private:
     bool m_hadPrefix;
 };
 
+// While it lives, this thread cannot open the file for writing, as a write-protected file is for
+// an office user: the file loses its write permissions and, where the thread could override
+// permissions (tests running as root), it gives that power up until release().
+class WriteProtection
+{
+public:
+    explicit WriteProtection(const QString &file);
+    ~WriteProtection();
+    WriteProtection(const WriteProtection &) = delete;
+    WriteProtection &operator=(const WriteProtection &) = delete;
+
+    // Whether the file truly cannot be opened for writing now.
+    bool holds() const;
+    void release();
+
+private:
+    QString m_file;
+    bool m_active = false;
+    bool m_droppedOverride = false;
+};
+
 // Puts every seam in recording mode and forgets what they recorded.
 void recordSeams();
 
