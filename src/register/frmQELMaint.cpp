@@ -650,6 +650,15 @@ void frmQELMaint::cmdSave_Click()
         }
     }
 
+    // Checked before anything is written, so that a refused amount leaves the row untouched.
+    const std::optional<std::int64_t> amount = MaintRules::AmountTenThousandths(mskAmount->Text());
+    if (!amount) {
+        platform::MessageBox::show(this, QStringLiteral("The amount is too large to store."), kCaption,
+                                   platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+        mskAmount->setFocus();
+        return;
+    }
+
     try {
         if (rsEvents->eof())
             rsEvents->addNew();
@@ -660,8 +669,7 @@ void frmQELMaint::cmdSave_Click()
         rsEvents->setField(QStringLiteral("Memberno"),
                            Value::integer(leadingNumber(txtMemberNo->text()).toInt64()));
         rsEvents->setField(QStringLiteral("DOB"), Value::text(mskDOB->FormattedText()));
-        rsEvents->setField(QStringLiteral("Amount"),
-                           Value::decimal(MaintRules::AmountTenThousandths(mskAmount->Text())));
+        rsEvents->setField(QStringLiteral("Amount"), Value::decimal(*amount));
         rsEvents->setField(
             QStringLiteral("Type"),
             Value::text(typeIndex >= 0 ? QString::number(cboType->itemData(typeIndex).toInt()) : QString()));

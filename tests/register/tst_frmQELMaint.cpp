@@ -164,6 +164,15 @@ class tst_frmQELMaint : public QObject
     Q_OBJECT
 private slots:
     void init() { testsupport::recordSeams(); }
+    // A failed test may leave the enquiry window open; the next test starts without it.
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmQELView *>(w))
+                w->close();
+        }
+        QTest::qWait(0);
+    }
 
     void opensWaitingForAKey();
     void showOnceAndClose();
@@ -186,6 +195,11 @@ private slots:
     void withoutCreditUnionDatabase();
     void refusedSaveKeepsTheScreen_data();
     void refusedSaveKeepsTheScreen();
+    void accessKeyLeavesTheControlFirst_data();
+    void accessKeyLeavesTheControlFirst();
+    void buttonThatTheLeavingDisables_data();
+    void buttonThatTheLeavingDisables();
+    void amountTooLargeToStore();
     void deleteAndReject();
     void refusedDeleteKeepsTheScreen();
     void fieldKeysAndColours();
@@ -822,6 +836,132 @@ void tst_frmQELMaint::refusedSaveKeepsTheScreen()
         QCOMPARE(row.value("Entity").toString(), QStringLiteral("RAA"));
         QCOMPARE(row.value("Amount").toDouble(), 7.25);
     }
+}
+
+void tst_frmQELMaint::accessKeyLeavesTheControlFirst_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("memberNo");
+    QTest::addColumn<QString>("dob");
+    QTest::addColumn<double>("amount");
+
+    // The member look-up on leaving fills the date of birth, without which nothing saves.
+    QTest::newRow("member number looked up") << "txtMemberNo"
+                                             << "90001" << 90001 << "2010-06-15" << 0.0;
+    // Leaving the amount box turns what is no number into 0.
+    QTest::newRow("amount 5- stored as 0") << "mskAmount"
+                                           << "5-" << 0 << "2015-02-01" << 0.0;
+}
+
+void tst_frmQELMaint::accessKeyLeavesTheControlFirst()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("AK0000001"));
+    MessageBox::setNextAnswer(MsgAnswer::Yes);
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    QTest::keyClicks(win.entity(), QStringLiteral("RAA"));
+    QVERIFY(win.enterTo(win.entity(), win.memberNo()));
+    if (box == QLatin1String("mskAmount")) {
+        QVERIFY(win.enterTo(win.memberNo(), win.dob()));
+        QTest::keyClicks(win.dob(), QStringLiteral("01022015"));
+        QVERIFY(win.enterTo(win.dob(), win.amount()));
+    }
+    QWidget *control = win.get(box.toLatin1().constData());
+    QVERIFY(control->hasFocus());
+    QTest::keyClicks(control, typed);
+
+    QTest::keyClick(control, Qt::Key_S, Qt::AltModifier);
+
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 1);
+    const QList<QVariantMap> rows = rowsOf(world.qel, QStringLiteral("SELECT * FROM Qelmoras"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value("CRN").toString(), QStringLiteral("AK0000001"));
+    QTEST(rows.first().value("MemberNo").toInt(), "memberNo");
+    QTEST(rows.first().value("DOB").toString(), "dob");
+    QTEST(rows.first().value("Amount").toDouble(), "amount");
+    QCOMPARE(win.buttons(), kWaiting);
+}
+
+void tst_frmQELMaint::buttonThatTheLeavingDisables_data()
+{
+    QTest::addColumn<bool>("byAccessKey");
+    QTest::newRow("Alt+V") << true;
+    QTest::newRow("mouse click") << false;
+}
+
+void tst_frmQELMaint::buttonThatTheLeavingDisables()
+{
+    QFETCH(bool, byAccessKey);
+    World world;
+    world.insert(QStringLiteral("'Voucher', 'AV0000001', '2011-01-01', 5, 90001, NULL, 0, NULL, NULL, ''"));
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("AV0000001"));
+    // Leaving the URN box finds the record, which disables View: nothing is clicked, and the
+    // record stays on the screen ready to save.
+    if (byAccessKey)
+        QTest::keyClick(win.urn(), Qt::Key_V, Qt::AltModifier);
+    else
+        QTest::mouseClick(win.view(), Qt::LeftButton);
+    QTest::qWait(20);
+    QCOMPARE(win.entity()->currentText(), QStringLiteral("Voucher"));
+    QCOMPARE(win.id()->typedText(), QStringLiteral("1"));
+    QCOMPARE(win.buttons(), kEditing);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<frmQELView *>(w) || !w->isVisible(), "the enquiry window opened");
+
+    // Exit is disabled too: Alt+X leaves the window open.
+    QTest::keyClick(win.w.get(), Qt::Key_X, Qt::AltModifier);
+    QTest::qWait(20);
+    QVERIFY(win.w->isVisible());
+    QCOMPARE(win.buttons(), kEditing);
+}
+
+void tst_frmQELMaint::amountTooLargeToStore()
+{
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("TL0000001"));
+    MessageBox::setNextAnswer(MsgAnswer::Yes);
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    QTest::keyClicks(win.entity(), QStringLiteral("RAA"));
+    win.dob()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(win.dob()->hasFocus());
+    QTest::keyClicks(win.dob(), QStringLiteral("01022015"));
+    QVERIFY(win.enterTo(win.dob(), win.amount()));
+    QTest::keyClicks(win.amount(), QStringLiteral("12345678901234567890"));
+    MessageBox::clearCalls();
+
+    QTest::keyClick(win.amount(), Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(MessageBox::calls().size(), 1);
+    const platform::MessageBoxCall call = MessageBox::calls().first();
+    QCOMPARE(call.text, QStringLiteral("The amount is too large to store."));
+    QCOMPARE(call.title, kCaption);
+    QCOMPARE(call.icon, platform::MsgIcon::Exclamation);
+    QCOMPARE(countOf(world.qel), 0);
+    // The screen keeps what was typed, and the amount box has the focus to mend it.
+    QCOMPARE(win.amount()->Text(), QStringLiteral("12345678901234567890"));
+    QCOMPARE(win.urn()->Text(), QStringLiteral("TL0000001"));
+    QCOMPARE(win.buttons(), kEditing);
+    QTRY_VERIFY(win.amount()->hasFocus());
+
+    QTest::keyClicks(win.amount(), QStringLiteral("7.25"));
+    QTest::keyClick(win.amount(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 1);
+    QCOMPARE(
+        rowsOf(world.qel, QStringLiteral("SELECT Amount FROM Qelmoras")).first().value("Amount").toDouble(),
+        7.25);
 }
 
 void tst_frmQELMaint::deleteAndReject()
