@@ -211,6 +211,9 @@ void frmQELMaint::buildControls()
     chkSent = new QCheckBox(QString(), fraLabels);
     chkSent->setObjectName(QStringLiteral("chkSent"));
     chkSent->setAutoFillBackground(true);
+    // A check box fills with the button colour by default; the focus colour goes on the window
+    // colour, which it then paints.
+    chkSent->setBackgroundRole(QPalette::Window);
     setRole(chkSent, QPalette::WindowText, vbColor(0x808080));
     placeTwips(chkSent, inputLeft, rowTop(5), 3495, 315);
 
@@ -829,10 +832,10 @@ void frmQELMaint::chkSent_GotFocus()
 {
     if (chkSent->isChecked())
         chkSent->setToolTip(QStringLiteral("Uncheck this box if you need to submit this record"));
-    setRole(chkSent, QPalette::Window, kCyan);
+    setRole(chkSent, chkSent->backgroundRole(), kCyan);
 }
 
 void frmQELMaint::chkSent_LostFocus()
 {
-    setRole(chkSent, QPalette::Window, palette().color(QPalette::Window));
+    setRole(chkSent, chkSent->backgroundRole(), palette().color(QPalette::Window));
 }

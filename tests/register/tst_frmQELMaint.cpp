@@ -55,6 +55,26 @@ QList<QVariantMap> rowsOf(const QString &file, const QString &sql)
     return rows;
 }
 
+// Colours as the user sees them: read from the rendered widget, since a palette role can be
+// set and never painted. A box's background shows near its right edge, inside its frame.
+QColor shownBackground(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    return image.pixelColor(image.width() - 5, image.height() / 2);
+}
+
+// What its parent shows just to the right of a control.
+QColor shownBeside(QWidget *w)
+{
+    const QImage image = w->parentWidget()->grab().toImage();
+    return image.pixelColor(w->geometry().right() + 3, w->geometry().center().y());
+}
+
+QColor shownCorner(QWidget *w)
+{
+    return w->grab().toImage().pixelColor(0, 0);
+}
+
 int countOf(const QString &file)
 {
     return rowsOf(file, QStringLiteral("SELECT ID FROM Qelmoras")).size();
@@ -228,11 +248,11 @@ void tst_frmQELMaint::opensWaitingForAKey()
     QCOMPARE(win.entity()->currentText(), QString());
     QCOMPARE(win.amount()->Text(), QStringLiteral("____.__-"));
     QCOMPARE(win.dob()->Text(), QStringLiteral("__/__/____"));
-    QCOMPARE(win.urn()->palette().color(QPalette::Base), kCyan);
+    QCOMPARE(shownBackground(win.urn()), kCyan);
     // Outline colours and label colours, given as &HBBGGRR.
-    QCOMPARE(win.get("fraOutlineBlack")->palette().color(QPalette::Window), QColor(0, 0, 0));
-    QCOMPARE(win.get("fraOutlineRed")->palette().color(QPalette::Window), QColor(0xC0, 0, 0));
-    QCOMPARE(win.get("fraOutlineGreen1")->palette().color(QPalette::Window), QColor(0, 0x80, 0));
+    QCOMPARE(shownCorner(win.get("fraOutlineBlack")), QColor(0, 0, 0));
+    QCOMPARE(shownCorner(win.get("fraOutlineRed")), QColor(0xC0, 0, 0));
+    QCOMPARE(shownCorner(win.get("fraOutlineGreen1")), QColor(0, 0x80, 0));
     QCOMPARE(win.get("lblNarrative")->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
     QCOMPARE(win.get("Label2")->palette().color(QPalette::WindowText), QColor(0x80, 0x40, 0));
     QVERIFY(win.get("Label2")->font().bold());
@@ -582,7 +602,7 @@ void tst_frmQELMaint::savingSentRecord()
     QTRY_VERIFY(win.sent()->hasFocus());
     const QString tip = QStringLiteral("Uncheck this box if you need to submit this record");
     QCOMPARE(win.sent()->toolTip(), tip);
-    QCOMPARE(win.sent()->palette().color(QPalette::Window), kCyan);
+    QCOMPARE(shownBackground(win.sent()), kCyan);
     if (untick) {
         QTest::keyClick(win.sent(), Qt::Key_Space);
         QVERIFY(!win.sent()->isChecked());
@@ -591,7 +611,8 @@ void tst_frmQELMaint::savingSentRecord()
     }
     QTest::mouseClick(win.save(), Qt::LeftButton);
     QTRY_VERIFY(win.urn()->hasFocus());
-    QCOMPARE(win.sent()->palette().color(QPalette::Window), win.w->palette().color(QPalette::Window));
+    QCOMPARE(shownBackground(win.sent()), shownBeside(win.sent()));
+    QVERIFY(shownBackground(win.sent()) != kCyan);
 
     const QList<QVariantMap> rows = rowsOf(world.qel, QStringLiteral("SELECT * FROM Qelmoras"));
     QCOMPARE(rows.size(), 1);
@@ -737,13 +758,13 @@ void tst_frmQELMaint::memberLookUp()
     }
     win.memberNo()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(win.memberNo()->hasFocus());
-    QCOMPARE(win.memberNo()->palette().color(QPalette::Base), kCyan);
+    QCOMPARE(shownBackground(win.memberNo()), kCyan);
     // Only digits reach the box.
     QTest::keyClicks(win.memberNo(), QStringLiteral("x.-") + member);
     QCOMPARE(win.memberNo()->text(), member);
     QVERIFY(win.enterTo(win.memberNo(), win.dob()));
     QCOMPARE(platform::Beep::count(), 0);
-    QCOMPARE(win.memberNo()->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(shownBackground(win.memberNo()), QApplication::palette().color(QPalette::Base));
     QCOMPARE(win.label("lblName"), name);
     QCOMPARE(win.dob()->Text(), dob);
     QCOMPARE(MessageBox::calls().size(), 1);
@@ -1031,7 +1052,7 @@ void tst_frmQELMaint::fieldKeysAndColours()
     QTest::keyClicks(win.urn(), QStringLiteral("FK0000001"));
     MessageBox::setNextAnswer(MsgAnswer::Yes);
     QVERIFY(win.enterTo(win.urn(), win.entity()));
-    QCOMPARE(win.urn()->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(shownBackground(win.urn()), QApplication::palette().color(QPalette::Base));
 
     // The type list follows the entity each time the type box is entered.
     QTest::keyClicks(win.entity(), QStringLiteral("Endowment"));
@@ -1045,7 +1066,7 @@ void tst_frmQELMaint::fieldKeysAndColours()
     QTRY_VERIFY(win.amount()->hasFocus());
 
     // The amount box: entering selects all; "." then gives "0." and two decimals at most.
-    QCOMPARE(win.amount()->palette().color(QPalette::Base), kCyan);
+    QCOMPARE(shownBackground(win.amount()), kCyan);
     QCOMPARE(win.amount()->SelLength(), 8);
     QTest::keyClicks(win.amount(), QStringLiteral(".501"));
     QCOMPARE(win.amount()->Text(), QStringLiteral("0.50"));
@@ -1064,10 +1085,10 @@ void tst_frmQELMaint::fieldKeysAndColours()
     win.dob()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(win.dob()->hasFocus());
     QCOMPARE(win.amount()->Text(), QStringLiteral("0"));
-    QCOMPARE(win.amount()->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(shownBackground(win.amount()), QApplication::palette().color(QPalette::Base));
 
     // The age follows every change of the date of birth, counted from the day of loading.
-    QCOMPARE(win.dob()->palette().color(QPalette::Base), kCyan);
+    QCOMPARE(shownBackground(win.dob()), kCyan);
     QTest::keyClicks(win.dob(), QStringLiteral("1506201"));
     QCOMPARE(win.label("lblAge"), QString());
     platform::Clock::setFixed(QDateTime(QDate(2030, 1, 1), QTime(9, 0)));
