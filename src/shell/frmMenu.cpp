@@ -279,7 +279,8 @@ void frmMenu::setMainCaption(const QString &caption)
 
 void frmMenu::Form_Load()
 {
-    platform::Help::setHelpFile(platform::Paths::programFolder() + QStringLiteral("\\QELHelp.chm>main"));
+    platform::Help::setHelpFile(platform::Paths::folderPrefix(platform::Paths::programFolder()) +
+                                QStringLiteral("QELHelp.chm>main"));
 
     const MenuSettings settings = LoadMenuSettings();
     m_txtDatabase->setText(settings.txtDatabase);
@@ -357,7 +358,8 @@ void frmMenu::openInNotepad(const QString &fileName)
     if (!platform::ProcessStarter::startCommandLine(QStringLiteral("notepad ") + file,
                                                     platform::WindowStyle::MaximizedFocus)) {
         platform::MessageBox::show(this,
-                                   QStringLiteral("Unable to find the document ") + file +
+                                   QStringLiteral("Unable to find the document ") +
+                                       platform::Paths::shown(file) +
                                        QStringLiteral(" - please find this file manually"),
                                    windowTitle(), platform::MsgButtons::OK, platform::MsgIcon::Information);
     }

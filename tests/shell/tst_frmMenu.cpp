@@ -256,7 +256,7 @@ void tst_frmMenu::loadFillsTheSettingsFromTheRegistry()
     QCOMPARE(menu.findChild<QLineEdit *>("sqlUserName")->text(), QStringLiteral("qeluser"));
     QCOMPARE(menu.findChild<QLineEdit *>("sqlPW")->text(), QStringLiteral("s3cret"));
     QCOMPARE(menu.findChild<QLineEdit *>("SQLSubset")->text(), QStringLiteral("01"));
-    QCOMPARE(platform::Help::helpFile(), m_env->programFolder() + QStringLiteral("\\QELHelp.chm>main"));
+    QCOMPARE(platform::Help::helpFile(), m_env->programFolder() + QStringLiteral("/QELHelp.chm>main"));
 }
 
 void tst_frmMenu::settingsAreReadLive()
@@ -352,10 +352,9 @@ void tst_frmMenu::failedStartsAreReported_data()
         << "Unable to find the submission program - please run this application manually";
     QTest::newRow("periodic")
         << "cmdEditReturn"
-        << "Unable to find the document %1\\IRReturn.txt - please find this file manually";
-    QTest::newRow("annual")
-        << "cmdEditAnReturn"
-        << "Unable to find the document %1\\Qelanrtn.txt - please find this file manually";
+        << "Unable to find the document %1/IRReturn.txt - please find this file manually";
+    QTest::newRow("annual") << "cmdEditAnReturn"
+                            << "Unable to find the document %1/Qelanrtn.txt - please find this file manually";
 }
 
 void tst_frmMenu::failedStartsAreReported()
