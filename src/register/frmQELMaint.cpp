@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/CommandButton.h"
 #include "platform/ControlEvents.h"
+#include "platform/Hourglass.h"
 #include "platform/MaskEdBox.h"
 #include "platform/MessageBox.h"
 #include "register/EventTypes.h"
@@ -293,13 +294,16 @@ void frmQELMaint::Form_Load()
 
     cnMain = std::make_unique<Connection>();
     cnQEL = std::make_unique<Connection>();
+    // Each wait below shows the busy pointer; it is given back before any message.
     try {
+        platform::Hourglass wait;
         cnMain->setConnectionString(GetConnectionString(QStringLiteral("Morlaine")));
         cnQEL->setConnectionString(GetConnectionString(QStringLiteral("QEL")));
         cnQEL->open();
     } catch (const QelError &e) {
+        // The information icon, as for every file the program cannot reach.
         platform::MessageBox::show(this, QStringLiteral("The register QEL.mdb could not be opened."),
-                                   kCaption, platform::MsgButtons::OK, platform::MsgIcon::Critical, 1,
+                                   kCaption, platform::MsgButtons::OK, platform::MsgIcon::Information, 1,
                                    e.description());
         // Without its register the window has nothing to work on.
         close();
@@ -308,6 +312,7 @@ void frmQELMaint::Form_Load()
 
     // From here on a failing step is skipped: the window works without the credit union's data.
     try {
+        platform::Hourglass wait;
         cnMain->open();
         blnCreditUnionOpen = true;
     } catch (const QelError &) {
@@ -325,6 +330,7 @@ void frmQELMaint::Form_Load()
         txtMemberNo->setFocusPolicy(Qt::ClickFocus);
     } else {
         try {
+            platform::Hourglass wait;
             if (!rsControl)
                 rsControl = std::make_unique<Recordset>();
             if (rsControl->isOpen())
@@ -409,6 +415,7 @@ void frmQELMaint::DisplayRecord()
     if (blnCreditUnionOpen && !memberNo.isNull()) {
         txtMemberNo->setText(memberNo.toText());
         try {
+            platform::Hourglass wait;
             if (!rsMemberMain)
                 rsMemberMain = std::make_unique<Recordset>();
             if (rsMemberMain->isOpen())
@@ -574,6 +581,7 @@ void frmQELMaint::lookUp(bool byUrn)
     CmdView->setEnabled(false);
 
     try {
+        platform::Hourglass wait;
         if (!rsEvents)
             rsEvents = std::make_unique<Recordset>();
         if (rsEvents->isOpen())
@@ -663,6 +671,7 @@ void frmQELMaint::cmdSave_Click()
     }
 
     try {
+        platform::Hourglass wait;
         if (rsEvents->eof())
             rsEvents->addNew();
         else
@@ -701,6 +710,7 @@ void frmQELMaint::cmdDelete_Click()
 {
     if (blnOnFile) {
         try {
+            platform::Hourglass wait;
             rsEvents->deleteCurrent();
         } catch (const QelError &e) {
             reportDataFailure(QStringLiteral("The entry could not be deleted."), e.description());
@@ -726,6 +736,7 @@ void frmQELMaint::txtMemberNo_LostFocus()
     if (!blnCreditUnionOpen || memberNo == 0)
         return;
     try {
+        platform::Hourglass wait;
         if (!rsMemberMain)
             rsMemberMain = std::make_unique<Recordset>();
         if (rsMemberMain->isOpen())

@@ -4,6 +4,7 @@
 #include "data/QELModules.h"
 #include "platform/CommandButton.h"
 #include "platform/Help.h"
+#include "platform/Hourglass.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/ProcessStarter.h"
@@ -282,7 +283,11 @@ void frmMenu::Form_Load()
     platform::Help::setHelpFile(platform::Paths::folderPrefix(platform::Paths::programFolder()) +
                                 QStringLiteral("QELHelp.chm>main"));
 
-    const MenuSettings settings = LoadMenuSettings();
+    MenuSettings settings;
+    {
+        platform::Hourglass wait;
+        settings = LoadMenuSettings();
+    }
     m_txtDatabase->setText(settings.txtDatabase);
     m_chkSQL->setChecked(settings.chkSQL == 1);
     m_chkAdmin->setChecked(settings.chkAdmin == 1);
@@ -354,9 +359,16 @@ void frmMenu::cmdEditAnReturn_Click()
 
 void frmMenu::openInNotepad(const QString &fileName)
 {
-    const QString file = GetReturnsPath() + fileName;
-    if (!platform::ProcessStarter::startCommandLine(QStringLiteral("notepad ") + file,
-                                                    platform::WindowStyle::MaximizedFocus)) {
+    QString file;
+    bool started = false;
+    {
+        // The settings file may sit on a slow share.
+        platform::Hourglass wait;
+        file = GetReturnsPath() + fileName;
+        started = platform::ProcessStarter::startCommandLine(QStringLiteral("notepad ") + file,
+                                                             platform::WindowStyle::MaximizedFocus);
+    }
+    if (!started) {
         platform::MessageBox::show(this,
                                    QStringLiteral("Unable to find the document ") +
                                        platform::Paths::shown(file) +

@@ -3,6 +3,7 @@
 #include "platform/Beep.h"
 #include "platform/Clock.h"
 #include "platform/Help.h"
+#include "platform/Hourglass.h"
 #include "platform/MaskEdBox.h"
 #include "platform/MessageBox.h"
 #include "register/frmQELMaint.h"
@@ -220,6 +221,8 @@ private slots:
     void buttonThatTheLeavingDisables_data();
     void buttonThatTheLeavingDisables();
     void amountTooLargeToStore();
+    void waitsShowTheHourglass_data();
+    void waitsShowTheHourglass();
     void deleteAndReject();
     void refusedDeleteKeepsTheScreen();
     void fieldKeysAndColours();
@@ -302,7 +305,8 @@ void tst_frmQELMaint::registerThatCannotBeOpened()
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first().text, QStringLiteral("The register QEL.mdb could not be opened."));
     QCOMPARE(calls.first().title, kCaption);
-    QCOMPARE(calls.first().icon, platform::MsgIcon::Critical);
+    QCOMPARE(calls.first().icon, platform::MsgIcon::Information);
+    QVERIFY(!calls.first().hourglass);
     QVERIFY(!calls.first().details.isEmpty());
     QVERIFY(!w || !w->isVisible());
     QTRY_VERIFY(w.isNull());
@@ -983,6 +987,54 @@ void tst_frmQELMaint::amountTooLargeToStore()
     QCOMPARE(
         rowsOf(world.qel, QStringLiteral("SELECT Amount FROM Qelmoras")).first().value("Amount").toDouble(),
         7.25);
+}
+
+void tst_frmQELMaint::waitsShowTheHourglass_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::newRow("look-up") << "look-up";
+    QTest::newRow("save") << "save";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("member look-up") << "member";
+}
+
+void tst_frmQELMaint::waitsShowTheHourglass()
+{
+    QFETCH(QString, wait);
+    World world;
+    world.insert(QStringLiteral("'Voucher', 'HG0000001', '2011-01-01', 5, 90001, NULL, 0, NULL, NULL, ''"));
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("HG0000001"));
+    std::unique_ptr<testsupport::LockUntilHourglass> lock;
+    auto lockedBy = [&](const QString &file) {
+        lock = std::make_unique<testsupport::LockUntilHourglass>(file);
+        return lock->locked();
+    };
+
+    if (wait == QLatin1String("look-up")) {
+        QVERIFY(lockedBy(world.qel));
+        QVERIFY(win.enterTo(win.urn(), win.entity()));
+        QCOMPARE(win.entity()->currentText(), QStringLiteral("Voucher"));
+    } else {
+        QVERIFY(win.enterTo(win.urn(), win.entity()));
+        if (wait == QLatin1String("member")) {
+            QVERIFY(win.enterTo(win.entity(), win.memberNo()));
+            win.memberNo()->setText(QStringLiteral("90002"));
+            QVERIFY(lockedBy(world.morlaine));
+            QVERIFY(win.enterTo(win.memberNo(), win.dob()));
+            QCOMPARE(win.label("lblName"), QStringLiteral("Ben "));
+        } else {
+            QVERIFY(lockedBy(world.qel));
+            QTest::mouseClick(wait == QLatin1String("save") ? win.save() : win.del(), Qt::LeftButton);
+            QTRY_VERIFY(win.urn()->hasFocus());
+            QCOMPARE(countOf(world.qel), wait == QLatin1String("save") ? 1 : 0);
+        }
+    }
+    QVERIFY(lock->sawHourglass());
+    QCOMPARE(MessageBox::calls().size(), 0);
+    QVERIFY(!platform::Hourglass::showing());
 }
 
 void tst_frmQELMaint::deleteAndReject()

@@ -378,6 +378,7 @@ void tst_frmMenu::failedStartsAreReported()
     QCOMPARE(calls.at(0).title, caption);
     QCOMPARE(calls.at(0).buttons, platform::MsgButtons::OK);
     QCOMPARE(calls.at(0).icon, platform::MsgIcon::Information);
+    QVERIFY(!calls.at(0).hourglass); // given back before the message
 }
 
 void tst_frmMenu::exitAndCloseBoxEndTheProgram()
