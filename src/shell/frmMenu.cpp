@@ -87,19 +87,30 @@ public:
     PictureArea(const QPixmap &picture, QWidget *parent)
         : QWidget(parent)
         , m_picture(picture)
+        , m_corner(picture.toImage().pixelColor(picture.width() - 1, picture.height() - 1))
     {
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // Where the window is larger than the picture, the picture's last column and row carry
+        // on, so that no strip of background shows beside the picture box.
         QPainter p(this);
-        p.fillRect(rect(), palette().window());
+        const int w = m_picture.width();
+        const int h = m_picture.height();
         p.drawPixmap(0, 0, m_picture);
+        if (width() > w)
+            p.drawPixmap(QRect(w, 0, width() - w, h), m_picture, QRect(w - 1, 0, 1, h));
+        if (height() > h)
+            p.drawPixmap(QRect(0, h, w, height() - h), m_picture, QRect(0, h - 1, w, 1));
+        if (width() > w && height() > h)
+            p.fillRect(QRect(w, h, width() - w, height() - h), m_corner);
     }
 
 private:
     QPixmap m_picture;
+    QColor m_corner;
 };
 
 // A check box whose caption wraps within its width, as the narrow settings boxes need.
@@ -182,16 +193,20 @@ frmMenu::frmMenu(QWidget *parent)
     m_sqlPW->setEchoMode(QLineEdit::Password);
     m_sqlPW->setVisible(false);
 
+    // The two check boxes are wider than the text box between them, so that their captions fit
+    // in the desktop's fonts, which run wider than the ones the layout was drawn for; the
+    // picture has room for them.
+    const int checkBoxWidth = 2535;
     m_chkAdmin = new WrappingCheckBox(QStringLiteral("Use SA login for sql?"), m_Picture1);
     m_chkAdmin->setObjectName(QStringLiteral("chkAdmin"));
     m_chkAdmin->setChecked(true);
-    placeTwips(m_chkAdmin, 120, 2700, 1695, 435);
+    placeTwips(m_chkAdmin, 120, 2700, checkBoxWidth, 435);
 
     m_txtDatabase = textBox("txtDatabase", 120, 2400, 1695, 285);
 
     m_chkSQL = new WrappingCheckBox(QStringLiteral("Are we connecting to SQL server?"), m_Picture1);
     m_chkSQL->setObjectName(QStringLiteral("chkSQL"));
-    placeTwips(m_chkSQL, 120, 1800, 1695, 555);
+    placeTwips(m_chkSQL, 120, 1800, checkBoxWidth, 555);
 
     m_fraButtons = new QGroupBox(client);
     m_fraButtons->setObjectName(QStringLiteral("fraButtons"));
