@@ -353,8 +353,15 @@ void frmMenu::cmdAnnualReturn_Click()
 
 void frmMenu::cmdSubmit_Click()
 {
-    if (!platform::ProcessStarter::start(QStringLiteral("C:\\Program Files\\Qelmora Interface\\Qelmora.exe"),
-                                         {}, platform::WindowStyle::NormalFocus)) {
+    bool started = false;
+    {
+        // Finding the program walks its folders, which may sit on a slow share.
+        platform::Hourglass wait;
+        started = platform::ProcessStarter::start(
+            QStringLiteral("C:\\Program Files\\Qelmora Interface\\Qelmora.exe"), {},
+            platform::WindowStyle::NormalFocus);
+    }
+    if (!started) {
         platform::MessageBox::show(
             this,
             QStringLiteral("Unable to find the submission program - please run this application manually"),
