@@ -73,10 +73,11 @@ QString GetConnectionString(const QString &name)
     QString n = name;
     if (n == QLatin1String("QEL")) {
         const QString folder = platform::Paths::programFolder();
-        if (platform::Paths::isOrdinaryFile(folder + QStringLiteral("\\QEL.MDB"))) {
+        const QString prefix = platform::Paths::folderPrefix(folder);
+        if (platform::Paths::isOrdinaryFile(prefix + QStringLiteral("QEL.MDB"))) {
             setMainCaption(QStringLiteral(" QEL administration (QEL.mdb location is ") + folder +
                            QStringLiteral(")"));
-            return accessString(folder + QStringLiteral("\\"), n);
+            return accessString(prefix, n);
         }
         setMainCaption(QStringLiteral(" QEL administration (QEL.mdb location is K:\\)"));
         return accessString(kMorlaineOne, n);
@@ -113,7 +114,7 @@ QString GetConnectionString(const QString &name)
 
 QString GetReturnsPath()
 {
-    QString result = platform::Paths::programFolder() + QStringLiteral("\\");
+    QString result = platform::Paths::folderPrefix(platform::Paths::programFolder());
     const QString settingsFile = QStringLiteral("c:\\program files\\qelmora interface\\settings.ini");
     if (!platform::Paths::isOrdinaryFile(settingsFile))
         return result;

@@ -10,8 +10,9 @@
 QString GetConnectionString(const QString &name);
 
 // The prefix that the return files' names are appended to: the submission program's
-// "ReturnsPath" setting with every blank taken out, or else the program's folder and "\" (also
-// when the setting holds control characters). Read afresh on every call.
+// "ReturnsPath" setting with every blank taken out, or else the program's folder and a
+// separator (also when the setting holds control characters). Read afresh on every call. A
+// message that names a return file shows it through platform::Paths::shown.
 QString GetReturnsPath();
 
 // Classifies a day/month/year text: "MT" empty, "NG" incomplete, "id" bad day, "im" bad month,

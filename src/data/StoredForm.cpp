@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace StoredForm {
 
@@ -48,11 +49,17 @@ std::int64_t unitsOf(std::int64_t tenThousandths)
     return whole;
 }
 
-QVariant numberOf(std::int64_t tenThousandths)
+// Whole amounts go in as INTEGER, the rest as REAL, which holds four decimals exactly only up
+// to about 900 thousand million: beyond that nothing is stored rather than a near amount.
+std::optional<QVariant> numberOf(std::int64_t tenThousandths)
 {
     if (tenThousandths % kScale == 0)
         return QVariant(qlonglong(tenThousandths / kScale));
-    return QVariant(double(tenThousandths) / kScale);
+    const double real = double(tenThousandths) / kScale;
+    // Below the bound tenThousandthsOf does not saturate, so a match is a true round trip.
+    if (!(std::fabs(real) < 9e14) || tenThousandthsOf(real) != tenThousandths)
+        return std::nullopt;
+    return QVariant(real);
 }
 
 bool isWholeNumberType(const QVariant &v)
@@ -293,7 +300,9 @@ QVariant write(const Value &value, Value::Kind columnKind, const QString &fieldN
         }
         if (columnKind == Value::Kind::Integer)
             return qlonglong(unitsOf(t));
-        return numberOf(t);
+        if (const std::optional<QVariant> stored = numberOf(t))
+            return *stored;
+        refuse(value, fieldName, QStringLiteral("an amount that can be stored exactly"));
     }
     case Value::Kind::Text:
         return value.toText();
@@ -305,7 +314,9 @@ QVariant write(const Value &value, Value::Kind columnKind, const QString &fieldN
     case Value::Kind::Integer:
         return qlonglong(value.toInteger());
     case Value::Kind::Decimal:
-        return numberOf(value.toTenThousandths());
+        if (const std::optional<QVariant> stored = numberOf(value.toTenThousandths()))
+            return *stored;
+        refuse(value, fieldName, QStringLiteral("an amount that can be stored exactly"));
     case Value::Kind::Date:
         return dateText(value.toDateTime());
     case Value::Kind::Boolean:

@@ -2,6 +2,8 @@
 #include "platform/CommandButton.h"
 
 #include <QKeyEvent>
+#include <QPointer>
+#include <QShortcutEvent>
 
 namespace platform {
 
@@ -9,6 +11,31 @@ CommandButton::CommandButton(const QString &caption, QWidget *parent)
     : QPushButton(caption, parent)
 {
     setAutoDefault(false);
+}
+
+bool CommandButton::event(QEvent *event)
+{
+    // An ambiguous access key only moves the focus, which the base class does already.
+    if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        QPointer<CommandButton> self(this);
+        if (focusPolicy() != Qt::NoFocus)
+            setFocus(Qt::ShortcutFocusReason);
+        // The leave handler may have disabled or hidden the button, as it would before a
+        // mouse button is released over it.
+        if (self && isEnabled() && isVisible())
+            click();
+        return true;
+    }
+    return QPushButton::event(event);
+}
+
+bool CommandButton::focusNextPrevChild(bool next)
+{
+    // Called by setEnabled(false) while the button has the focus; Tab still moves on, since a
+    // disabled button's keys go to its parent.
+    if (!isEnabled() && hasFocus())
+        return true;
+    return QPushButton::focusNextPrevChild(next);
 }
 
 void CommandButton::keyPressEvent(QKeyEvent *event)

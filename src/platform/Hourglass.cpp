@@ -3,11 +3,13 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <atomic>
 
 namespace platform {
 
 namespace {
-int g_depth = 0;
+// Atomic, so that a test can watch it from another thread while the window waits.
+std::atomic<int> g_depth = 0;
 } // namespace
 
 Hourglass::Hourglass()

@@ -79,10 +79,16 @@ void MaskedText::lay(const QString &text)
     }
 }
 
+int MaskedText::selectionEnd(int start, int selLength) const
+{
+    // Clamped before adding, so that a length as large as INT_MAX cannot overflow.
+    return start + std::clamp(selLength, 0, length() - start);
+}
+
 std::optional<int> MaskedText::type(QChar c, int selStart, int selLength)
 {
     const int start = std::clamp(selStart, 0, length());
-    const int end = std::clamp(start + std::max(selLength, 0), start, length());
+    const int end = selectionEnd(start, selLength);
 
     // Typing the literal that stands at the caret steps over it.
     for (int p = start; isLiteral(p); ++p) {
@@ -115,7 +121,7 @@ MaskedText::InsertResult MaskedText::insert(const QString &text, int selStart, i
 {
     const int start = std::clamp(selStart, 0, length());
     MaskedText trial = *this;
-    trial.erase(start, start + std::max(selLength, 0));
+    trial.erase(start, selectionEnd(start, selLength));
     InsertResult result;
     result.caret = start;
     int caret = start;

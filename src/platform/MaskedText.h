@@ -73,6 +73,8 @@ private:
 
     // The character as the position would hold it, or nothing when it does not accept it.
     std::optional<QChar> accepted(int pos, QChar c) const;
+    // The end of a selection that starts at start (already within the text).
+    int selectionEnd(int start, int selLength) const;
     int nextEditable(int pos) const;
     int pastLiterals(int pos) const;
     std::optional<int> typeAt(QChar c, int caret);

@@ -1,6 +1,8 @@
 // qel: gui
 #include "platform/MessageBox.h"
 
+#include "platform/Hourglass.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
@@ -78,7 +80,7 @@ MsgAnswer MessageBox::show(QWidget *parent, const QString &text, const QString &
     const QString shownTitle = title.isEmpty() ? QStringLiteral("QEL") : title;
 
     if (g_recording) {
-        g_calls.append({text, shownTitle, buttons, icon, defaultButton, details});
+        g_calls.append({text, shownTitle, buttons, icon, defaultButton, details, Hourglass::showing()});
         return g_answers.isEmpty() ? answers.at(defaultIndex) : g_answers.dequeue();
     }
 

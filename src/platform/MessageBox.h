@@ -20,6 +20,7 @@ struct MessageBoxCall
     MsgIcon icon;
     int defaultButton; // 1, 2 or 3: which of the buttons, left to right
     QString details;
+    bool hourglass = false; // the busy pointer was showing when the box opened
 };
 
 // Every message box of the program goes through here, so that tests can answer it.

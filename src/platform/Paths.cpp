@@ -77,6 +77,30 @@ bool Paths::isOrdinaryFile(const QString &path)
     return info.isFile() && !info.fileName().startsWith(QLatin1Char('.'));
 }
 
+namespace {
+bool isLocalForm(const QString &path)
+{
+    return path.startsWith(QLatin1Char('/'));
+}
+} // namespace
+
+QString Paths::folderPrefix(const QString &folder)
+{
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder;
+    return folder + (isLocalForm(folder) ? QLatin1Char('/') : QLatin1Char('\\'));
+}
+
+QString Paths::shown(const QString &path)
+{
+    QString result = path;
+    if (isLocalForm(path))
+        result.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    else
+        result.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return result;
+}
+
 QString Paths::programFolder()
 {
     if (!g_programFolder.isEmpty())

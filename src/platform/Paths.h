@@ -21,6 +21,15 @@ public:
     // A regular file that is not hidden (a name beginning with ".").
     static bool isOrdinaryFile(const QString &path);
 
+    // A folder as the prefix that file names are put behind: the folder and a separator of its
+    // own form ("/" after a local folder, "\" after a Windows-form one), unless it ends in one.
+    static QString folderPrefix(const QString &folder);
+
+    // A path as messages and captions show it: in one form throughout. A local path
+    // ("/home/...") shows "/" only; a Windows-form one ("K:\...", or relative, as the
+    // office's settings files write them) shows "\" only.
+    static QString shown(const QString &path);
+
     // The folder of the executable, without a trailing separator.
     static QString programFolder();
     static void setProgramFolder(const QString &folder); // tests only; empty restores the default

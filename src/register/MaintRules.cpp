@@ -69,12 +69,15 @@ bool IsAmountNumber(const QString &text)
     return false;
 }
 
-std::int64_t AmountTenThousandths(const QString &text)
+std::optional<std::int64_t> AmountTenThousandths(const QString &text)
 {
     QString plain = text;
     if (IsAmountNumber(text))
         plain.remove(QLatin1Char(','));
-    return leadingNumber(plain).toTenThousandths();
+    const LeadingNumber number = leadingNumber(plain);
+    if (!number.fitsTenThousandths())
+        return std::nullopt;
+    return number.toTenThousandths();
 }
 
 std::optional<int> Age(const QString &dobText, const QDate &today)

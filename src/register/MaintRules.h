@@ -34,8 +34,9 @@ AmountKey ValidValuesOnly(const QString &text, int selStart, int selLength, int 
 bool IsAmountNumber(const QString &text);
 
 // The amount to store, in ten-thousandths: the leading number of the text, read past ","
-// digit grouping when the text is a grouped number, so that "1,234.50" is 1234.5.
-std::int64_t AmountTenThousandths(const QString &text);
+// digit grouping when the text is a grouped number, so that "1,234.50" is 1234.5. Nothing when
+// the number is beyond what an amount holds (+-922337203685477.5807).
+std::optional<std::int64_t> AmountTenThousandths(const QString &text);
 
 // The age on the day given, from a date-of-birth box's text; nothing when the text is no
 // complete day-first date.

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/CommandButton.h"
 #include "platform/ControlEvents.h"
+#include "platform/Hourglass.h"
 #include "platform/MaskEdBox.h"
 #include "platform/MessageBox.h"
 #include "register/EventTypes.h"
@@ -211,6 +212,9 @@ void frmQELMaint::buildControls()
     chkSent = new QCheckBox(QString(), fraLabels);
     chkSent->setObjectName(QStringLiteral("chkSent"));
     chkSent->setAutoFillBackground(true);
+    // A check box fills with the button colour by default; the focus colour goes on the window
+    // colour, which it then paints.
+    chkSent->setBackgroundRole(QPalette::Window);
     setRole(chkSent, QPalette::WindowText, vbColor(0x808080));
     placeTwips(chkSent, inputLeft, rowTop(5), 3495, 315);
 
@@ -290,13 +294,16 @@ void frmQELMaint::Form_Load()
 
     cnMain = std::make_unique<Connection>();
     cnQEL = std::make_unique<Connection>();
+    // Each wait below shows the busy pointer; it is given back before any message.
     try {
+        platform::Hourglass wait;
         cnMain->setConnectionString(GetConnectionString(QStringLiteral("Morlaine")));
         cnQEL->setConnectionString(GetConnectionString(QStringLiteral("QEL")));
         cnQEL->open();
     } catch (const QelError &e) {
+        // The information icon, as for every file the program cannot reach.
         platform::MessageBox::show(this, QStringLiteral("The register QEL.mdb could not be opened."),
-                                   kCaption, platform::MsgButtons::OK, platform::MsgIcon::Critical, 1,
+                                   kCaption, platform::MsgButtons::OK, platform::MsgIcon::Information, 1,
                                    e.description());
         // Without its register the window has nothing to work on.
         close();
@@ -305,6 +312,7 @@ void frmQELMaint::Form_Load()
 
     // From here on a failing step is skipped: the window works without the credit union's data.
     try {
+        platform::Hourglass wait;
         cnMain->open();
         blnCreditUnionOpen = true;
     } catch (const QelError &) {
@@ -322,6 +330,7 @@ void frmQELMaint::Form_Load()
         txtMemberNo->setFocusPolicy(Qt::ClickFocus);
     } else {
         try {
+            platform::Hourglass wait;
             if (!rsControl)
                 rsControl = std::make_unique<Recordset>();
             if (rsControl->isOpen())
@@ -406,6 +415,7 @@ void frmQELMaint::DisplayRecord()
     if (blnCreditUnionOpen && !memberNo.isNull()) {
         txtMemberNo->setText(memberNo.toText());
         try {
+            platform::Hourglass wait;
             if (!rsMemberMain)
                 rsMemberMain = std::make_unique<Recordset>();
             if (rsMemberMain->isOpen())
@@ -571,6 +581,7 @@ void frmQELMaint::lookUp(bool byUrn)
     CmdView->setEnabled(false);
 
     try {
+        platform::Hourglass wait;
         if (!rsEvents)
             rsEvents = std::make_unique<Recordset>();
         if (rsEvents->isOpen())
@@ -650,7 +661,17 @@ void frmQELMaint::cmdSave_Click()
         }
     }
 
+    // Checked before anything is written, so that a refused amount leaves the row untouched.
+    const std::optional<std::int64_t> amount = MaintRules::AmountTenThousandths(mskAmount->Text());
+    if (!amount) {
+        platform::MessageBox::show(this, QStringLiteral("The amount is too large to store."), kCaption,
+                                   platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+        mskAmount->setFocus();
+        return;
+    }
+
     try {
+        platform::Hourglass wait;
         if (rsEvents->eof())
             rsEvents->addNew();
         else
@@ -660,8 +681,7 @@ void frmQELMaint::cmdSave_Click()
         rsEvents->setField(QStringLiteral("Memberno"),
                            Value::integer(leadingNumber(txtMemberNo->text()).toInt64()));
         rsEvents->setField(QStringLiteral("DOB"), Value::text(mskDOB->FormattedText()));
-        rsEvents->setField(QStringLiteral("Amount"),
-                           Value::decimal(MaintRules::AmountTenThousandths(mskAmount->Text())));
+        rsEvents->setField(QStringLiteral("Amount"), Value::decimal(*amount));
         rsEvents->setField(
             QStringLiteral("Type"),
             Value::text(typeIndex >= 0 ? QString::number(cboType->itemData(typeIndex).toInt()) : QString()));
@@ -690,6 +710,7 @@ void frmQELMaint::cmdDelete_Click()
 {
     if (blnOnFile) {
         try {
+            platform::Hourglass wait;
             rsEvents->deleteCurrent();
         } catch (const QelError &e) {
             reportDataFailure(QStringLiteral("The entry could not be deleted."), e.description());
@@ -715,6 +736,7 @@ void frmQELMaint::txtMemberNo_LostFocus()
     if (!blnCreditUnionOpen || memberNo == 0)
         return;
     try {
+        platform::Hourglass wait;
         if (!rsMemberMain)
             rsMemberMain = std::make_unique<Recordset>();
         if (rsMemberMain->isOpen())
@@ -821,10 +843,10 @@ void frmQELMaint::chkSent_GotFocus()
 {
     if (chkSent->isChecked())
         chkSent->setToolTip(QStringLiteral("Uncheck this box if you need to submit this record"));
-    setRole(chkSent, QPalette::Window, kCyan);
+    setRole(chkSent, chkSent->backgroundRole(), kCyan);
 }
 
 void frmQELMaint::chkSent_LostFocus()
 {
-    setRole(chkSent, QPalette::Window, palette().color(QPalette::Window));
+    setRole(chkSent, chkSent->backgroundRole(), palette().color(QPalette::Window));
 }

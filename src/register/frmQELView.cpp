@@ -6,6 +6,7 @@
 #include "data/QelError.h"
 #include "data/Recordset.h"
 #include "platform/CommandButton.h"
+#include "platform/Hourglass.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "register/EnquiryGridModel.h"
@@ -134,7 +135,9 @@ void frmQELView::fillGrid(const QString &sql)
     const QString title = windowTitle();
     EnquiryGrid grid;
     Connection cnQEL;
+    // The busy pointer shows over each wait and is given back before any message.
     try {
+        platform::Hourglass wait;
         cnQEL.open(GetConnectionString(QStringLiteral("QEL")));
     } catch (const QelError &e) {
         platform::MessageBox::show(this, QStringLiteral("The register QEL.mdb could not be opened."), title,
@@ -143,6 +146,7 @@ void frmQELView::fillGrid(const QString &sql)
         return;
     }
     try {
+        platform::Hourglass wait;
         Recordset rsQEL;
         rsQEL.open(sql, cnQEL);
         grid.fill(rsQEL);
@@ -156,6 +160,7 @@ void frmQELView::fillGrid(const QString &sql)
     }
     cnQEL.close();
 
+    platform::Hourglass wait;
     MSHFlexGrid1->setUpdatesEnabled(false);
     m_model->setGrid(std::move(grid));
     formatGrid();

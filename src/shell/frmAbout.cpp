@@ -2,6 +2,7 @@
 #include "shell/frmAbout.h"
 
 #include "platform/CommandButton.h"
+#include "platform/Hourglass.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "shell/SysInfo.h"
@@ -118,7 +119,12 @@ void frmAbout::cmdSysInfo_Click()
 
 void frmAbout::StartSysInfo()
 {
-    if (!sysinfo::StartSysInfo()) {
+    bool started = false;
+    {
+        platform::Hourglass wait; // the registry file is read to find the program
+        started = sysinfo::StartSysInfo();
+    }
+    if (!started) {
         // No title: the message box shows the application's title.
         platform::MessageBox::show(this, QStringLiteral("System Information Is Unavailable At This Time"),
                                    QString(), platform::MsgButtons::OK, platform::MsgIcon::None);

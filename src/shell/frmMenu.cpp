@@ -4,6 +4,7 @@
 #include "data/QELModules.h"
 #include "platform/CommandButton.h"
 #include "platform/Help.h"
+#include "platform/Hourglass.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/ProcessStarter.h"
@@ -87,19 +88,30 @@ public:
     PictureArea(const QPixmap &picture, QWidget *parent)
         : QWidget(parent)
         , m_picture(picture)
+        , m_corner(picture.toImage().pixelColor(picture.width() - 1, picture.height() - 1))
     {
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // Where the window is larger than the picture, the picture's last column and row carry
+        // on, so that no strip of background shows beside the picture box.
         QPainter p(this);
-        p.fillRect(rect(), palette().window());
+        const int w = m_picture.width();
+        const int h = m_picture.height();
         p.drawPixmap(0, 0, m_picture);
+        if (width() > w)
+            p.drawPixmap(QRect(w, 0, width() - w, h), m_picture, QRect(w - 1, 0, 1, h));
+        if (height() > h)
+            p.drawPixmap(QRect(0, h, w, height() - h), m_picture, QRect(0, h - 1, w, 1));
+        if (width() > w && height() > h)
+            p.fillRect(QRect(w, h, width() - w, height() - h), m_corner);
     }
 
 private:
     QPixmap m_picture;
+    QColor m_corner;
 };
 
 // A check box whose caption wraps within its width, as the narrow settings boxes need.
@@ -182,16 +194,20 @@ frmMenu::frmMenu(QWidget *parent)
     m_sqlPW->setEchoMode(QLineEdit::Password);
     m_sqlPW->setVisible(false);
 
+    // The two check boxes are wider than the text box between them, so that their captions fit
+    // in the desktop's fonts, which run wider than the ones the layout was drawn for; the
+    // picture has room for them.
+    const int checkBoxWidth = 2535;
     m_chkAdmin = new WrappingCheckBox(QStringLiteral("Use SA login for sql?"), m_Picture1);
     m_chkAdmin->setObjectName(QStringLiteral("chkAdmin"));
     m_chkAdmin->setChecked(true);
-    placeTwips(m_chkAdmin, 120, 2700, 1695, 435);
+    placeTwips(m_chkAdmin, 120, 2700, checkBoxWidth, 435);
 
     m_txtDatabase = textBox("txtDatabase", 120, 2400, 1695, 285);
 
     m_chkSQL = new WrappingCheckBox(QStringLiteral("Are we connecting to SQL server?"), m_Picture1);
     m_chkSQL->setObjectName(QStringLiteral("chkSQL"));
-    placeTwips(m_chkSQL, 120, 1800, 1695, 555);
+    placeTwips(m_chkSQL, 120, 1800, checkBoxWidth, 555);
 
     m_fraButtons = new QGroupBox(client);
     m_fraButtons->setObjectName(QStringLiteral("fraButtons"));
@@ -280,9 +296,14 @@ void frmMenu::setMainCaption(const QString &caption)
 
 void frmMenu::Form_Load()
 {
-    platform::Help::setHelpFile(platform::Paths::programFolder() + QStringLiteral("\\QELHelp.chm>main"));
+    platform::Help::setHelpFile(platform::Paths::folderPrefix(platform::Paths::programFolder()) +
+                                QStringLiteral("QELHelp.chm>main"));
 
-    const MenuSettings settings = LoadMenuSettings();
+    MenuSettings settings;
+    {
+        platform::Hourglass wait;
+        settings = LoadMenuSettings();
+    }
     m_txtDatabase->setText(settings.txtDatabase);
     m_chkSQL->setChecked(settings.chkSQL == 1);
     m_chkAdmin->setChecked(settings.chkAdmin == 1);
@@ -333,8 +354,15 @@ void frmMenu::cmdAnnualReturn_Click()
 
 void frmMenu::cmdSubmit_Click()
 {
-    if (!platform::ProcessStarter::start(QStringLiteral("C:\\Program Files\\Qelmora Interface\\Qelmora.exe"),
-                                         {}, platform::WindowStyle::NormalFocus)) {
+    bool started = false;
+    {
+        // Finding the program walks its folders, which may sit on a slow share.
+        platform::Hourglass wait;
+        started = platform::ProcessStarter::start(
+            QStringLiteral("C:\\Program Files\\Qelmora Interface\\Qelmora.exe"), {},
+            platform::WindowStyle::NormalFocus);
+    }
+    if (!started) {
         platform::MessageBox::show(
             this,
             QStringLiteral("Unable to find the submission program - please run this application manually"),
@@ -354,17 +382,25 @@ void frmMenu::cmdEditAnReturn_Click()
 
 void frmMenu::openInNotepad(const QString &fileName)
 {
-    const QString file = GetReturnsPath() + fileName;
-    if (platform::ProcessStarter::startCommandLine(QStringLiteral("notepad ") + file,
-                                                   platform::WindowStyle::MaximizedFocus))
+    QString file;
+    bool started = false;
+    {
+        // The settings file may sit on a slow share.
+        platform::Hourglass wait;
+        file = GetReturnsPath() + fileName;
+        started = platform::ProcessStarter::startCommandLine(QStringLiteral("notepad ") + file,
+                                                             platform::WindowStyle::MaximizedFocus);
+    }
+    if (started)
         return;
     // Telling a user the return is missing when it is there sends them looking for the wrong
     // fault: here it is the editor that is missing.
     const bool there = QFileInfo(platform::Paths::resolve(file)).isFile();
-    const QString text = there ? QStringLiteral("Unable to open the document ") + file +
+    const QString shown = platform::Paths::shown(file);
+    const QString text = there ? QStringLiteral("Unable to open the document ") + shown +
                                      QStringLiteral(": no text editor could be started (neither notepad nor "
                                                     "xdg-open was found) - please open this file manually")
-                               : QStringLiteral("Unable to find the document ") + file +
+                               : QStringLiteral("Unable to find the document ") + shown +
                                      QStringLiteral(" - please find this file manually");
     platform::MessageBox::show(this, text, windowTitle(), platform::MsgButtons::OK,
                                platform::MsgIcon::Information);

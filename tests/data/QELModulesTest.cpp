@@ -116,7 +116,7 @@ TEST_F(ConnectionStringTest, RegisterFoundWhateverTheCaseOfItsName)
     writeFile(env.programFolder() + QStringLiteral("/qel.mdb"), "x");
     EXPECT_EQ(GetConnectionString(QStringLiteral("QEL")),
               QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + env.programFolder() +
-                  QStringLiteral("\\QEL.mdb;Persist Security Info=False"));
+                  QStringLiteral("/QEL.mdb;Persist Security Info=False"));
     EXPECT_EQ(settings.caption, QStringLiteral(" QEL administration (QEL.mdb location is ") +
                                     env.programFolder() + QLatin1Char(')'));
 }
@@ -383,7 +383,8 @@ TEST_F(ConnectionStringTest, ReadsTheStoreAtEachCall)
 class ReturnsPathTest : public ::testing::Test
 {
 protected:
-    QString defaultPrefix() const { return env.programFolder() + QStringLiteral("\\"); }
+    // The local program folder takes a separator of its own form.
+    QString defaultPrefix() const { return env.programFolder() + QStringLiteral("/"); }
 
     // The settings file where the submission program keeps it; the folders carry their own
     // letter case, which the lookup must not mind.

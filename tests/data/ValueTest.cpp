@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -149,6 +150,9 @@ TEST(StoredForm, WritesTheColumnsStoredForm)
     EXPECT_EQ(write(Value::decimal(120000), Kind::Decimal, f), QVariant(qlonglong(12)));
     EXPECT_EQ(write(Value::text(QStringLiteral("12.34")), Kind::Decimal, f), QVariant(12.34));
     EXPECT_EQ(write(Value::decimal(125000), Kind::Integer, f), QVariant(qlonglong(13)));
+    EXPECT_EQ(write(Value::decimal(1234567890123400), Kind::Decimal, f), QVariant(123456789012.34));
+    EXPECT_EQ(write(Value::decimal(9223372036854770000), Kind::Decimal, f),
+              QVariant(qlonglong(922337203685477)));
     EXPECT_EQ(write(Value::integer(3), Kind::Text, f), QVariant(QStringLiteral("3")));
     EXPECT_TRUE(write(Value(), Kind::Date, f).isNull());
 }
@@ -169,6 +173,9 @@ TEST(StoredForm, RefusesWhatTheColumnCannotTake)
         {Value::text(QStringLiteral("abc")), Kind::Integer},
         {Value::text(QStringLiteral("maybe")), Kind::Boolean},
         {Value::date(QDate(2024, 1, 1)), Kind::Decimal},
+        // A REAL would hold only a near amount: the pence would change on the way in.
+        {Value::decimal(std::numeric_limits<std::int64_t>::max()), Kind::Decimal},
+        {Value::decimal(1234567890123456789), Kind::Null},
     };
     for (const auto &c : cases) {
         try {

@@ -56,6 +56,31 @@ TEST_F(PathsTest, DriveLettersResolveThroughTheirLinks)
               QFileInfo(kDrive + QStringLiteral("/Data/Morlaine.mdb")).canonicalFilePath());
 }
 
+TEST(Paths, FolderPrefixAndShownFormKeepOneSeparator)
+{
+    using platform::Paths;
+    const std::pair<const char *, const char *> prefixes[] = {
+        {"/home/ann/qel", "/home/ann/qel/"},
+        {"C:\\Apps\\Reg", "C:\\Apps\\Reg\\"},
+        {"D:\\Returns\\", "D:\\Returns\\"},
+        {"/", "/"},
+    };
+    for (const auto &[folder, prefix] : prefixes)
+        EXPECT_EQ(Paths::folderPrefix(QString::fromLatin1(folder)), QString::fromLatin1(prefix)) << folder;
+
+    const std::pair<const char *, const char *> shown[] = {
+        {"/home/ann/build\\IRReturn.txt", "/home/ann/build/IRReturn.txt"},
+        {"/home/ann/build/IRReturn.txt", "/home/ann/build/IRReturn.txt"},
+        {"D:\\IRReturns\\IRReturn.txt", "D:\\IRReturns\\IRReturn.txt"},
+        {"D:/IRReturns\\Qelanrtn.txt", "D:\\IRReturns\\Qelanrtn.txt"},
+        {"C:\\temp\\ZV15012024-1030.log", "C:\\temp\\ZV15012024-1030.log"},
+        {"Returns/IRReturn.txt", "Returns\\IRReturn.txt"},
+        {"IRReturn.txt", "IRReturn.txt"},
+    };
+    for (const auto &[path, form] : shown)
+        EXPECT_EQ(Paths::shown(QString::fromLatin1(path)), QString::fromLatin1(form)) << path;
+}
+
 TEST_F(PathsTest, ADriveWithoutALinkResolvesToNothing)
 {
     EXPECT_TRUE(platform::Paths::resolve(QStringLiteral("Q:\\QEL.mdb")).isEmpty());

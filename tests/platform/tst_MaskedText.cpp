@@ -1,6 +1,7 @@
 #include "platform/MaskedText.h"
 
 #include <QTest>
+#include <climits>
 
 using platform::MaskedText;
 
@@ -121,6 +122,11 @@ void tst_MaskedText::typingOverASelection()
     content.lay("15/06/2010");
     QCOMPARE(content.type(u'7', 2, 3), std::optional(4));
     QCOMPARE(content.displayed(), QStringLiteral("15/7_/2010"));
+
+    // A selection said to run far past the end stops at the end.
+    content.lay("15/06/2010");
+    QCOMPARE(content.type(u'8', 3, INT_MAX), std::optional(4));
+    QCOMPARE(content.displayed(), QStringLiteral("15/8_/____"));
 }
 
 void tst_MaskedText::emptyingPositions_data()
@@ -173,6 +179,7 @@ void tst_MaskedText::insertingText_data()
     QTest::newRow("over a selection") << "15/06/2010" << 3 << 2 << "9" << "15/9_/2010" << 4 << false;
     QTest::newRow("nothing fits: unchanged") << "15/06/2010" << 0 << 10 << "abc" << "15/06/2010" << 0 << true;
     QTest::newRow("too long for the rest") << "__/__/____" << 6 << 0 << "201099" << "__/__/2010" << 10 << true;
+    QTest::newRow("selection past the end") << "15/06/2010" << 6 << INT_MAX << "2" << "15/06/2___" << 7 << false;
     // clang-format on
 }
 

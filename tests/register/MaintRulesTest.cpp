@@ -1,6 +1,7 @@
 #include "register/MaintRules.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using MaintRules::AmountKey;
 
@@ -88,7 +89,7 @@ struct NumberCase
 {
     QString text;
     bool isNumber;
-    std::int64_t stored; // ten-thousandths
+    std::optional<std::int64_t> stored; // ten-thousandths; nothing when too large to hold
 };
 
 class AmountOnLeaving : public ::testing::TestWithParam<NumberCase>
@@ -102,23 +103,28 @@ TEST_P(AmountOnLeaving, testsAndReads)
     EXPECT_EQ(MaintRules::AmountTenThousandths(c.text), c.stored) << c.text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(MaintRules, AmountOnLeaving,
-                         ::testing::Values(NumberCase{QStringLiteral("12.50"), true, 125000},
-                                           NumberCase{QStringLiteral("-5"), true, -50000},
-                                           NumberCase{QStringLiteral("0."), true, 0},
-                                           NumberCase{QStringLiteral(".25"), true, 2500},
-                                           NumberCase{QStringLiteral(" 7 "), true, 70000},
-                                           NumberCase{QStringLiteral("1,234.50"), true, 12345000},
-                                           NumberCase{QStringLiteral("12,345,678"), true, 123456780000},
-                                           NumberCase{QStringLiteral("0.12345"), true, 1235},
-                                           NumberCase{QString(), false, 0},
-                                           NumberCase{QStringLiteral("-"), false, 0},
-                                           NumberCase{QStringLiteral("."), false, 0},
-                                           NumberCase{QStringLiteral("____.__-"), false, 0},
-                                           // A trailing sign would be stored without it.
-                                           NumberCase{QStringLiteral("5-"), false, 50000},
-                                           NumberCase{QStringLiteral("12,5"), false, 120000},
-                                           NumberCase{QStringLiteral("1.2.3"), false, 12000}));
+INSTANTIATE_TEST_SUITE_P(
+    MaintRules, AmountOnLeaving,
+    ::testing::Values(
+        NumberCase{QStringLiteral("12.50"), true, 125000}, NumberCase{QStringLiteral("-5"), true, -50000},
+        NumberCase{QStringLiteral("0."), true, 0}, NumberCase{QStringLiteral(".25"), true, 2500},
+        NumberCase{QStringLiteral(" 7 "), true, 70000},
+        NumberCase{QStringLiteral("1,234.50"), true, 12345000},
+        NumberCase{QStringLiteral("12,345,678"), true, 123456780000},
+        NumberCase{QStringLiteral("0.12345"), true, 1235}, NumberCase{QString(), false, 0},
+        NumberCase{QStringLiteral("-"), false, 0}, NumberCase{QStringLiteral("."), false, 0},
+        NumberCase{QStringLiteral("____.__-"), false, 0},
+        // A trailing sign would be stored without it.
+        NumberCase{QStringLiteral("5-"), false, 50000}, NumberCase{QStringLiteral("12,5"), false, 120000},
+        NumberCase{QStringLiteral("1.2.3"), false, 12000},
+        // The limits of an amount, and one step beyond them.
+        NumberCase{QStringLiteral("922337203685477.5807"), true, std::numeric_limits<std::int64_t>::max()},
+        NumberCase{QStringLiteral("-922337203685477.5808"), true, std::numeric_limits<std::int64_t>::min()},
+        NumberCase{QStringLiteral("922337203685477.5808"), true, {}},
+        NumberCase{QStringLiteral("922337203685477.58075"), true, {}},
+        NumberCase{QStringLiteral("12345678901234567890"), true, {}},
+        NumberCase{QStringLiteral("9,223,372,036,854,775"), true, {}},
+        NumberCase{QStringLiteral("99999999999999999999-"), false, {}}));
 
 struct AgeCase
 {

@@ -3,6 +3,7 @@
 #include "platform/Beep.h"
 #include "platform/Clock.h"
 #include "platform/Help.h"
+#include "platform/Hourglass.h"
 #include "platform/MaskEdBox.h"
 #include "platform/MessageBox.h"
 #include "register/frmQELMaint.h"
@@ -53,6 +54,26 @@ QList<QVariantMap> rowsOf(const QString &file, const QString &sql)
     }
     QSqlDatabase::removeDatabase(name);
     return rows;
+}
+
+// Colours as the user sees them: read from the rendered widget, since a palette role can be
+// set and never painted. A box's background shows near its right edge, inside its frame.
+QColor shownBackground(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    return image.pixelColor(image.width() - 5, image.height() / 2);
+}
+
+// What its parent shows just to the right of a control.
+QColor shownBeside(QWidget *w)
+{
+    const QImage image = w->parentWidget()->grab().toImage();
+    return image.pixelColor(w->geometry().right() + 3, w->geometry().center().y());
+}
+
+QColor shownCorner(QWidget *w)
+{
+    return w->grab().toImage().pixelColor(0, 0);
 }
 
 int countOf(const QString &file)
@@ -164,6 +185,15 @@ class tst_frmQELMaint : public QObject
     Q_OBJECT
 private slots:
     void init() { testsupport::recordSeams(); }
+    // A failed test may leave the enquiry window open; the next test starts without it.
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmQELView *>(w))
+                w->close();
+        }
+        QTest::qWait(0);
+    }
 
     void opensWaitingForAKey();
     void showOnceAndClose();
@@ -186,6 +216,13 @@ private slots:
     void withoutCreditUnionDatabase();
     void refusedSaveKeepsTheScreen_data();
     void refusedSaveKeepsTheScreen();
+    void accessKeyLeavesTheControlFirst_data();
+    void accessKeyLeavesTheControlFirst();
+    void buttonThatTheLeavingDisables_data();
+    void buttonThatTheLeavingDisables();
+    void amountTooLargeToStore();
+    void waitsShowTheHourglass_data();
+    void waitsShowTheHourglass();
     void deleteAndReject();
     void refusedDeleteKeepsTheScreen();
     void fieldKeysAndColours();
@@ -215,11 +252,11 @@ void tst_frmQELMaint::opensWaitingForAKey()
     QCOMPARE(win.entity()->currentText(), QString());
     QCOMPARE(win.amount()->Text(), QStringLiteral("____.__-"));
     QCOMPARE(win.dob()->Text(), QStringLiteral("__/__/____"));
-    QCOMPARE(win.urn()->palette().color(QPalette::Base), kCyan);
+    QCOMPARE(shownBackground(win.urn()), kCyan);
     // Outline colours and label colours, given as &HBBGGRR.
-    QCOMPARE(win.get("fraOutlineBlack")->palette().color(QPalette::Window), QColor(0, 0, 0));
-    QCOMPARE(win.get("fraOutlineRed")->palette().color(QPalette::Window), QColor(0xC0, 0, 0));
-    QCOMPARE(win.get("fraOutlineGreen1")->palette().color(QPalette::Window), QColor(0, 0x80, 0));
+    QCOMPARE(shownCorner(win.get("fraOutlineBlack")), QColor(0, 0, 0));
+    QCOMPARE(shownCorner(win.get("fraOutlineRed")), QColor(0xC0, 0, 0));
+    QCOMPARE(shownCorner(win.get("fraOutlineGreen1")), QColor(0, 0x80, 0));
     QCOMPARE(win.get("lblNarrative")->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
     QCOMPARE(win.get("Label2")->palette().color(QPalette::WindowText), QColor(0x80, 0x40, 0));
     QVERIFY(win.get("Label2")->font().bold());
@@ -269,7 +306,8 @@ void tst_frmQELMaint::registerThatCannotBeOpened()
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first().text, QStringLiteral("The register QEL.mdb could not be opened."));
     QCOMPARE(calls.first().title, kCaption);
-    QCOMPARE(calls.first().icon, platform::MsgIcon::Critical);
+    QCOMPARE(calls.first().icon, platform::MsgIcon::Information);
+    QVERIFY(!calls.first().hourglass);
     QVERIFY(!calls.first().details.isEmpty());
     QVERIFY(!w || !w->isVisible());
     QTRY_VERIFY(w.isNull());
@@ -569,7 +607,7 @@ void tst_frmQELMaint::savingSentRecord()
     QTRY_VERIFY(win.sent()->hasFocus());
     const QString tip = QStringLiteral("Uncheck this box if you need to submit this record");
     QCOMPARE(win.sent()->toolTip(), tip);
-    QCOMPARE(win.sent()->palette().color(QPalette::Window), kCyan);
+    QCOMPARE(shownBackground(win.sent()), kCyan);
     if (untick) {
         QTest::keyClick(win.sent(), Qt::Key_Space);
         QVERIFY(!win.sent()->isChecked());
@@ -578,7 +616,8 @@ void tst_frmQELMaint::savingSentRecord()
     }
     QTest::mouseClick(win.save(), Qt::LeftButton);
     QTRY_VERIFY(win.urn()->hasFocus());
-    QCOMPARE(win.sent()->palette().color(QPalette::Window), win.w->palette().color(QPalette::Window));
+    QCOMPARE(shownBackground(win.sent()), shownBeside(win.sent()));
+    QVERIFY(shownBackground(win.sent()) != kCyan);
 
     const QList<QVariantMap> rows = rowsOf(world.qel, QStringLiteral("SELECT * FROM Qelmoras"));
     QCOMPARE(rows.size(), 1);
@@ -724,13 +763,13 @@ void tst_frmQELMaint::memberLookUp()
     }
     win.memberNo()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(win.memberNo()->hasFocus());
-    QCOMPARE(win.memberNo()->palette().color(QPalette::Base), kCyan);
+    QCOMPARE(shownBackground(win.memberNo()), kCyan);
     // Only digits reach the box.
     QTest::keyClicks(win.memberNo(), QStringLiteral("x.-") + member);
     QCOMPARE(win.memberNo()->text(), member);
     QVERIFY(win.enterTo(win.memberNo(), win.dob()));
     QCOMPARE(platform::Beep::count(), 0);
-    QCOMPARE(win.memberNo()->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(shownBackground(win.memberNo()), QApplication::palette().color(QPalette::Base));
     QCOMPARE(win.label("lblName"), name);
     QCOMPARE(win.dob()->Text(), dob);
     QCOMPARE(MessageBox::calls().size(), 1);
@@ -825,6 +864,180 @@ void tst_frmQELMaint::refusedSaveKeepsTheScreen()
     }
 }
 
+void tst_frmQELMaint::accessKeyLeavesTheControlFirst_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("memberNo");
+    QTest::addColumn<QString>("dob");
+    QTest::addColumn<double>("amount");
+
+    // The member look-up on leaving fills the date of birth, without which nothing saves.
+    QTest::newRow("member number looked up") << "txtMemberNo"
+                                             << "90001" << 90001 << "2010-06-15" << 0.0;
+    // Leaving the amount box turns what is no number into 0.
+    QTest::newRow("amount 5- stored as 0") << "mskAmount"
+                                           << "5-" << 0 << "2015-02-01" << 0.0;
+}
+
+void tst_frmQELMaint::accessKeyLeavesTheControlFirst()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("AK0000001"));
+    MessageBox::setNextAnswer(MsgAnswer::Yes);
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    QTest::keyClicks(win.entity(), QStringLiteral("RAA"));
+    QVERIFY(win.enterTo(win.entity(), win.memberNo()));
+    if (box == QLatin1String("mskAmount")) {
+        QVERIFY(win.enterTo(win.memberNo(), win.dob()));
+        QTest::keyClicks(win.dob(), QStringLiteral("01022015"));
+        QVERIFY(win.enterTo(win.dob(), win.amount()));
+    }
+    QWidget *control = win.get(box.toLatin1().constData());
+    QVERIFY(control->hasFocus());
+    QTest::keyClicks(control, typed);
+
+    QTest::keyClick(control, Qt::Key_S, Qt::AltModifier);
+
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 1);
+    const QList<QVariantMap> rows = rowsOf(world.qel, QStringLiteral("SELECT * FROM Qelmoras"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value("CRN").toString(), QStringLiteral("AK0000001"));
+    QTEST(rows.first().value("MemberNo").toInt(), "memberNo");
+    QTEST(rows.first().value("DOB").toString(), "dob");
+    QTEST(rows.first().value("Amount").toDouble(), "amount");
+    QCOMPARE(win.buttons(), kWaiting);
+}
+
+void tst_frmQELMaint::buttonThatTheLeavingDisables_data()
+{
+    QTest::addColumn<bool>("byAccessKey");
+    QTest::newRow("Alt+V") << true;
+    QTest::newRow("mouse click") << false;
+}
+
+void tst_frmQELMaint::buttonThatTheLeavingDisables()
+{
+    QFETCH(bool, byAccessKey);
+    World world;
+    world.insert(QStringLiteral("'Voucher', 'AV0000001', '2011-01-01', 5, 90001, NULL, 0, NULL, NULL, ''"));
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("AV0000001"));
+    // Leaving the URN box finds the record, which disables View: nothing is clicked, and the
+    // record stays on the screen ready to save.
+    if (byAccessKey)
+        QTest::keyClick(win.urn(), Qt::Key_V, Qt::AltModifier);
+    else
+        QTest::mouseClick(win.view(), Qt::LeftButton);
+    QTest::qWait(20);
+    QCOMPARE(win.entity()->currentText(), QStringLiteral("Voucher"));
+    QCOMPARE(win.id()->typedText(), QStringLiteral("1"));
+    QCOMPARE(win.buttons(), kEditing);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<frmQELView *>(w) || !w->isVisible(), "the enquiry window opened");
+
+    // Exit is disabled too: Alt+X leaves the window open.
+    QTest::keyClick(win.w.get(), Qt::Key_X, Qt::AltModifier);
+    QTest::qWait(20);
+    QVERIFY(win.w->isVisible());
+    QCOMPARE(win.buttons(), kEditing);
+}
+
+void tst_frmQELMaint::amountTooLargeToStore()
+{
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("TL0000001"));
+    MessageBox::setNextAnswer(MsgAnswer::Yes);
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    QTest::keyClicks(win.entity(), QStringLiteral("RAA"));
+    win.dob()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(win.dob()->hasFocus());
+    QTest::keyClicks(win.dob(), QStringLiteral("01022015"));
+    QVERIFY(win.enterTo(win.dob(), win.amount()));
+    QTest::keyClicks(win.amount(), QStringLiteral("12345678901234567890"));
+    MessageBox::clearCalls();
+
+    QTest::keyClick(win.amount(), Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(MessageBox::calls().size(), 1);
+    const platform::MessageBoxCall call = MessageBox::calls().first();
+    QCOMPARE(call.text, QStringLiteral("The amount is too large to store."));
+    QCOMPARE(call.title, kCaption);
+    QCOMPARE(call.icon, platform::MsgIcon::Exclamation);
+    QCOMPARE(countOf(world.qel), 0);
+    // The screen keeps what was typed, and the amount box has the focus to mend it.
+    QCOMPARE(win.amount()->Text(), QStringLiteral("12345678901234567890"));
+    QCOMPARE(win.urn()->Text(), QStringLiteral("TL0000001"));
+    QCOMPARE(win.buttons(), kEditing);
+    QTRY_VERIFY(win.amount()->hasFocus());
+
+    QTest::keyClicks(win.amount(), QStringLiteral("7.25"));
+    QTest::keyClick(win.amount(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 1);
+    QCOMPARE(
+        rowsOf(world.qel, QStringLiteral("SELECT Amount FROM Qelmoras")).first().value("Amount").toDouble(),
+        7.25);
+}
+
+void tst_frmQELMaint::waitsShowTheHourglass_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::newRow("look-up") << "look-up";
+    QTest::newRow("save") << "save";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("member look-up") << "member";
+}
+
+void tst_frmQELMaint::waitsShowTheHourglass()
+{
+    QFETCH(QString, wait);
+    World world;
+    world.insert(QStringLiteral("'Voucher', 'HG0000001', '2011-01-01', 5, 90001, NULL, 0, NULL, NULL, ''"));
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("HG0000001"));
+    std::unique_ptr<testsupport::LockUntilHourglass> lock;
+    auto lockedBy = [&](const QString &file) {
+        lock = std::make_unique<testsupport::LockUntilHourglass>(file);
+        return lock->locked();
+    };
+
+    if (wait == QLatin1String("look-up")) {
+        QVERIFY(lockedBy(world.qel));
+        QVERIFY(win.enterTo(win.urn(), win.entity()));
+        QCOMPARE(win.entity()->currentText(), QStringLiteral("Voucher"));
+    } else {
+        QVERIFY(win.enterTo(win.urn(), win.entity()));
+        if (wait == QLatin1String("member")) {
+            QVERIFY(win.enterTo(win.entity(), win.memberNo()));
+            win.memberNo()->setText(QStringLiteral("90002"));
+            QVERIFY(lockedBy(world.morlaine));
+            QVERIFY(win.enterTo(win.memberNo(), win.dob()));
+            QCOMPARE(win.label("lblName"), QStringLiteral("Ben "));
+        } else {
+            QVERIFY(lockedBy(world.qel));
+            QTest::mouseClick(wait == QLatin1String("save") ? win.save() : win.del(), Qt::LeftButton);
+            QTRY_VERIFY(win.urn()->hasFocus());
+            QCOMPARE(countOf(world.qel), wait == QLatin1String("save") ? 1 : 0);
+        }
+    }
+    QVERIFY(lock->sawHourglass());
+    QCOMPARE(MessageBox::calls().size(), 0);
+    QVERIFY(!platform::Hourglass::showing());
+}
+
 void tst_frmQELMaint::deleteAndReject()
 {
     World world;
@@ -892,7 +1105,7 @@ void tst_frmQELMaint::fieldKeysAndColours()
     QTest::keyClicks(win.urn(), QStringLiteral("FK0000001"));
     MessageBox::setNextAnswer(MsgAnswer::Yes);
     QVERIFY(win.enterTo(win.urn(), win.entity()));
-    QCOMPARE(win.urn()->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(shownBackground(win.urn()), QApplication::palette().color(QPalette::Base));
 
     // The type list follows the entity each time the type box is entered.
     QTest::keyClicks(win.entity(), QStringLiteral("Endowment"));
@@ -906,7 +1119,7 @@ void tst_frmQELMaint::fieldKeysAndColours()
     QTRY_VERIFY(win.amount()->hasFocus());
 
     // The amount box: entering selects all; "." then gives "0." and two decimals at most.
-    QCOMPARE(win.amount()->palette().color(QPalette::Base), kCyan);
+    QCOMPARE(shownBackground(win.amount()), kCyan);
     QCOMPARE(win.amount()->SelLength(), 8);
     QTest::keyClicks(win.amount(), QStringLiteral(".501"));
     QCOMPARE(win.amount()->Text(), QStringLiteral("0.50"));
@@ -925,10 +1138,10 @@ void tst_frmQELMaint::fieldKeysAndColours()
     win.dob()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(win.dob()->hasFocus());
     QCOMPARE(win.amount()->Text(), QStringLiteral("0"));
-    QCOMPARE(win.amount()->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(shownBackground(win.amount()), QApplication::palette().color(QPalette::Base));
 
     // The age follows every change of the date of birth, counted from the day of loading.
-    QCOMPARE(win.dob()->palette().color(QPalette::Base), kCyan);
+    QCOMPARE(shownBackground(win.dob()), kCyan);
     QTest::keyClicks(win.dob(), QStringLiteral("1506201"));
     QCOMPARE(win.label("lblAge"), QString());
     platform::Clock::setFixed(QDateTime(QDate(2030, 1, 1), QTime(9, 0)));

@@ -1,6 +1,7 @@
 // qel: gui
 #include "data/DatabaseSettings.h"
 #include "platform/Help.h"
+#include "platform/Hourglass.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "register/frmQELView.h"
@@ -51,6 +52,7 @@ private slots:
     void anUnreadableRegisterLeavesTheGridAsItWas_data();
     void anUnreadableRegisterLeavesTheGridAsItWas();
     void escapeClosesAndF1AsksForItsHelp();
+    void aLockedRegisterIsWaitedForUnderTheHourglass();
 
 private:
     bool open();
@@ -333,6 +335,8 @@ void tst_frmQELView::anUnreadableRegisterLeavesTheGridAsItWas()
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first().text, message);
     QCOMPARE(calls.first().title, QStringLiteral(" QEL - Entry enquiry"));
+    QCOMPARE(calls.first().icon, platform::MsgIcon::Information);
+    QVERIFY(!calls.first().hourglass);
     QVERIFY(!calls.first().details.isEmpty());
     QVERIFY(QSqlDatabase::connectionNames().isEmpty());
 
@@ -355,6 +359,18 @@ void tst_frmQELView::escapeClosesAndF1AsksForItsHelp()
     QCOMPARE(platform::Help::requests(), (QList<int>{3000}));
     QTest::keyClick(button("cmdClose"), Qt::Key_Escape);
     QTRY_VERIFY(m_window.isNull());
+}
+
+void tst_frmQELView::aLockedRegisterIsWaitedForUnderTheHourglass()
+{
+    QVERIFY(open());
+    testsupport::LockUntilHourglass lock(m_register);
+    QVERIFY(lock.locked());
+    QTest::mouseClick(button("Command1"), Qt::LeftButton);
+    QVERIFY(lock.sawHourglass());
+    QCOMPARE(column(0), (QStringList{"6", "2", "1", "3", "4", "5"}));
+    QCOMPARE(platform::MessageBox::calls().size(), 0);
+    QVERIFY(!platform::Hourglass::showing());
 }
 
 QTEST_MAIN(tst_frmQELView)

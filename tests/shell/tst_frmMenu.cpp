@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <memory>
 
@@ -39,6 +40,8 @@ private slots:
     void buttons_data();
     void buttons();
     void settingsControls();
+    void captionsAreFullyVisible();
+    void thePictureFillsTheClientArea();
     void tabOrderVisitsButtonsAndCheckBoxes();
     void loadFillsTheSettingsFromTheRegistry();
     void settingsAreReadLive();
@@ -195,9 +198,10 @@ void tst_frmMenu::settingsControls()
     auto *chkAdmin = control<QCheckBox>("chkAdmin");
     QCOMPARE(chkSQL->text(), QStringLiteral("Are we connecting to SQL server?"));
     QCOMPARE(chkAdmin->text(), QStringLiteral("Use SA login for sql?"));
-    QCOMPARE(chkSQL->geometry(), platform::twipsRect(120, 1800, 1695, 555));
+    // The check boxes are wider than the text box, for their captions' sake.
+    QCOMPARE(chkSQL->geometry(), platform::twipsRect(120, 1800, 2535, 555));
     QCOMPARE(control<QLineEdit>("txtDatabase")->geometry(), platform::twipsRect(120, 2400, 1695, 285));
-    QCOMPARE(chkAdmin->geometry(), platform::twipsRect(120, 2700, 1695, 435));
+    QCOMPARE(chkAdmin->geometry(), platform::twipsRect(120, 2700, 2535, 435));
 
     for (const char *name : {"chkSQL", "chkAdmin", "txtDatabase", "sqlUserName", "sqlPW", "SQLSubset"}) {
         QWidget *c = control<QWidget>(name);
@@ -209,6 +213,62 @@ void tst_frmMenu::settingsControls()
     QCOMPARE(control<QLineEdit>("sqlPW")->echoMode(), QLineEdit::Password);
     QCOMPARE(control<QLineEdit>("SQLSubset")->echoMode(), QLineEdit::Password);
     QCOMPARE(control<QLineEdit>("sqlUserName")->echoMode(), QLineEdit::Normal);
+}
+
+void tst_frmMenu::captionsAreFullyVisible()
+{
+    m_menu = openMenu();
+    // Measured in the font the desktop gives the window, so that no caption is cut short.
+    for (QPushButton *b : control<QGroupBox>("fraButtons")->findChildren<QPushButton *>()) {
+        const QFontMetrics fm(b->font());
+        const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+        const QString text = QString(b->text()).remove(QLatin1Char('&'));
+        QVERIFY2(fm.horizontalAdvance(text) + 2 * margin <= b->width(), qPrintable(text));
+        QVERIFY2(fm.height() <= b->height(), qPrintable(text));
+    }
+    QList<QWidget *> shown;
+    for (QWidget *c : control<QLabel>("Picture1")->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (c->isVisible())
+            shown << c;
+    }
+    QCOMPARE(shown.size(), 3);
+    for (const char *name : {"chkSQL", "chkAdmin"}) {
+        auto *box = control<QCheckBox>(name);
+        const int textLeft = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                             box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        const int room = box->width() - textLeft;
+        const QRect needed =
+            QFontMetrics(box->font()).boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, box->text());
+        QVERIFY2(needed.width() <= room && needed.height() <= box->height(), name);
+    }
+    // Nothing on the picture covers part of another control.
+    for (QWidget *a : shown) {
+        for (QWidget *b : shown) {
+            if (a != b)
+                QVERIFY2(!a->geometry().intersects(b->geometry()), qPrintable(a->objectName()));
+        }
+    }
+}
+
+void tst_frmMenu::thePictureFillsTheClientArea()
+{
+    m_menu = openMenu();
+    QWidget *client = control<QLabel>("Picture1")->parentWidget();
+    const QImage shown = client->grab().toImage();
+    const QImage picture = control<QLabel>("Picture1")->pixmap().toImage();
+    const QColor grey = client->palette().color(QPalette::Window);
+    // Right of the picture and below it, where neither the picture box nor the buttons' frame
+    // reaches, the window shows the picture's own edge rather than its grey background.
+    const QPoint strips[] = {{shown.width() - 1, shown.height() - 1},
+                             {shown.width() - 1, 100},
+                             {shown.width() - 100, shown.height() - 1},
+                             {300, shown.height() - 1}};
+    for (const QPoint &at : strips) {
+        const QColor colour = shown.pixelColor(at);
+        QVERIFY2(colour != grey, qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+        const QPoint edge(qMin(at.x(), picture.width() - 1), qMin(at.y(), picture.height() - 1));
+        QCOMPARE(colour, picture.pixelColor(edge));
+    }
 }
 
 void tst_frmMenu::tabOrderVisitsButtonsAndCheckBoxes()
@@ -256,7 +316,7 @@ void tst_frmMenu::loadFillsTheSettingsFromTheRegistry()
     QCOMPARE(menu.findChild<QLineEdit *>("sqlUserName")->text(), QStringLiteral("qeluser"));
     QCOMPARE(menu.findChild<QLineEdit *>("sqlPW")->text(), QStringLiteral("s3cret"));
     QCOMPARE(menu.findChild<QLineEdit *>("SQLSubset")->text(), QStringLiteral("01"));
-    QCOMPARE(platform::Help::helpFile(), m_env->programFolder() + QStringLiteral("\\QELHelp.chm>main"));
+    QCOMPARE(platform::Help::helpFile(), m_env->programFolder() + QStringLiteral("/QELHelp.chm>main"));
 }
 
 void tst_frmMenu::settingsAreReadLive()
@@ -349,8 +409,8 @@ void tst_frmMenu::failedStartsAreReported_data()
     QTest::addColumn<QString>("existing"); // a file made in the returns folder first, if any
     QTest::addColumn<QString>("message");  // %1: the program folder
     const QString missing =
-        QStringLiteral("Unable to find the document %1\\%2 - please find this file manually");
-    const QString noEditor = QStringLiteral("Unable to open the document %1\\%2: no text editor could be "
+        QStringLiteral("Unable to find the document %1/%2 - please find this file manually");
+    const QString noEditor = QStringLiteral("Unable to open the document %1/%2: no text editor could be "
                                             "started (neither notepad nor xdg-open was "
                                             "found) - please open this file manually");
     QTest::newRow("submission")
@@ -397,6 +457,7 @@ void tst_frmMenu::failedStartsAreReported()
     QCOMPARE(calls.at(0).title, caption);
     QCOMPARE(calls.at(0).buttons, platform::MsgButtons::OK);
     QCOMPARE(calls.at(0).icon, platform::MsgIcon::Information);
+    QVERIFY(!calls.at(0).hourglass); // given back before the message
 }
 
 void tst_frmMenu::exitAndCloseBoxEndTheProgram()

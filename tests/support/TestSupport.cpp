@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
 #include "platform/Help.h"
+#include "platform/Hourglass.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/ProcessStarter.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <chrono>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/syscall.h>
@@ -180,6 +182,45 @@ void makeDatabase(const QString &scriptPath, const QString &target)
         throw std::runtime_error("cannot read " + scriptPath.toStdString());
     QFile::remove(target);
     execSql(target, QString::fromUtf8(script.readAll()));
+}
+
+LockUntilHourglass::LockUntilHourglass(const QString &databaseFile)
+    : m_thread(&LockUntilHourglass::run, this, QFile::encodeName(databaseFile))
+{
+    while (m_state == State::Starting)
+        std::this_thread::yield();
+}
+
+LockUntilHourglass::~LockUntilHourglass()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+void LockUntilHourglass::run(const QByteArray &file)
+{
+    using namespace std::chrono_literals;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        m_state = State::Failed;
+        return;
+    }
+    m_state = State::Locked;
+    // A bound only so that a window that never shows the pointer cannot hang the test.
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (!m_stop && std::chrono::steady_clock::now() < giveUp) {
+        if (platform::Hourglass::showing()) {
+            m_sawHourglass = true;
+            std::this_thread::sleep_for(200ms); // the window is well into its wait by then
+            break;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    m_state = State::Released;
 }
 
 } // namespace testsupport

@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
 namespace testsupport {
 
@@ -64,5 +66,30 @@ void makeDatabase(const QString &scriptPath, const QString &target);
 
 // Runs SQL text (one or more statements) against an existing SQLite file.
 void execSql(const QString &databaseFile, const QString &sql);
+
+// Another program holding a database: an exclusive lock on an SQLite file, taken from another
+// thread, that keeps every reader and writer waiting until the busy pointer shows; a moment
+// later it lets go, so that the wait ends well. Without a busy pointer it holds on far longer
+// than any wait of the program lasts.
+class LockUntilHourglass
+{
+public:
+    explicit LockUntilHourglass(const QString &databaseFile);
+    ~LockUntilHourglass(); // lets go and joins
+    LockUntilHourglass(const LockUntilHourglass &) = delete;
+    LockUntilHourglass &operator=(const LockUntilHourglass &) = delete;
+
+    bool locked() const { return m_state == State::Locked || m_state == State::Released; }
+    bool sawHourglass() const { return m_sawHourglass; }
+
+private:
+    enum class State { Starting, Locked, Failed, Released };
+    void run(const QByteArray &file);
+
+    std::atomic<State> m_state{State::Starting};
+    std::atomic<bool> m_sawHourglass{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 } // namespace testsupport
