@@ -347,7 +347,7 @@ TEST_F(ConnectionStringTest, EveryValueStaysWholeWhenTheStringIsRead)
             writeFile(folder + QStringLiteral("/QEL.mdb"), "x");
             platform::Paths::setProgramFolder(folder);
             EXPECT_EQ(read(QStringLiteral("QEL")).value(QStringLiteral("Data Source")),
-                      folder + QStringLiteral("\\QEL.mdb"));
+                      folder + QStringLiteral("/QEL.mdb"));
         }
     }
 }
