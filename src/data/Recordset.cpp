@@ -1,5 +1,6 @@
 #include "data/Recordset.h"
 
+#include "data/AccessFile.h"
 #include "data/Connection.h"
 #include "data/DataErrors.h"
 #include "data/JetDialect.h"
@@ -67,6 +68,7 @@ struct Recordset::Private
     QString connectionName;
     Connection::Dialect dialect = Connection::Dialect::Jet;
     LockType lock = LockType::ReadOnly;
+    QString writeRefusal; // why the connection's database cannot be changed; empty when it can
 
     QStringList names;
     QHash<QString, int> byName;      // as the query gave them
@@ -115,6 +117,8 @@ struct Recordset::Private
         if (lock != LockType::Optimistic)
             fail(DataErrors::NotUpdatable,
                  QStringLiteral("The recordset was opened read-only, so it cannot be updated."));
+        if (!writeRefusal.isEmpty())
+            fail(DataErrors::NotUpdatable, writeRefusal);
         if (!updatable())
             fail(DataErrors::NotUpdatable,
                  dialect == Connection::Dialect::SqlServer
@@ -273,8 +277,13 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
     p->lock = lock;
     const QSqlDatabase db = connection.database();
     const bool jet = p->dialect == Connection::Dialect::Jet;
+    AccessFile *const access = connection.accessFile();
+    if (access)
+        p->writeRefusal = access->writeRefusal();
 
     const QString statement = jet ? JetDialect::translate(sql) : sql;
+    if (access)
+        access->copyTablesFor(statement, db);
     const bool singleTable = jet && JetDialect::isSingleTableSelect(statement);
     QString table;
     QString withKey;
@@ -304,8 +313,12 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
             q.setForwardOnly(true);
         }
     }
-    if (!keyed && !run(statement))
-        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    if (!keyed && !run(statement)) {
+        if (access && AccessFile::isWriteAttempt(q.lastError()))
+            fail(DataErrors::NotUpdatable, p->writeRefusal);
+        fail(DataErrors::QueryFailed,
+             access ? access->describeFailure(errorText(q.lastError())) : errorText(q.lastError()));
+    }
 
     if (!q.isSelect()) {
         // A statement that returns no rows leaves the recordset closed.
