@@ -328,16 +328,6 @@ void copyTable(MdbHandle *mdb, MdbCatalogEntry *entry, const QSqlDatabase &db, c
     }
 }
 
-} // namespace
-
-bool AccessFile::hasAccessHeader(const QByteArray &head)
-{
-    const QByteArray kind = head.mid(4, 15);
-    return kind == QByteArrayLiteral("Standard Jet DB") || kind == QByteArrayLiteral("Standard ACE DB");
-}
-
-namespace {
-
 // Opens the file for reading with its catalog read; throws QelError when it cannot be read.
 Handle openFile(const QString &local, const QString &shown)
 {
@@ -376,6 +366,12 @@ QList<MdbCatalogEntry *> tableEntries(MdbHandle *mdb)
 }
 
 } // namespace
+
+bool AccessFile::hasAccessHeader(const QByteArray &head)
+{
+    const QByteArray kind = head.mid(4, 15);
+    return kind == QByteArrayLiteral("Standard Jet DB") || kind == QByteArrayLiteral("Standard ACE DB");
+}
 
 AccessFile::AccessFile(const QString &path, const QString &localPath)
     : m_path(path)
