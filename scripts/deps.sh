@@ -5,7 +5,7 @@ set -eu
 
 packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite \
 libqt6sql6-odbc unixodbc unixodbc-dev tdsodbc libsqlite3-dev sqlite3 libgtest-dev libgl-dev \
-xdg-utils"
+xdg-utils mdbtools-dev mdbtools"
 
 missing=""
 for p in $packages; do

@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/AccessFile.h"
 #include "data/AdoConnectionString.h"
 #include "data/DataErrors.h"
 #include "data/OdbcConnectionString.h"
@@ -31,10 +32,11 @@ QString errorText(const QSqlError &error)
     return database.isEmpty() ? error.driverText().trimmed() : database;
 }
 
-// Why the file at a Windows-form path cannot be opened as an SQLite database; empty when it
-// can. Never creates anything.
-QString checkDatabaseFile(const QString &path, const QString &local)
+// Why the file at a Windows-form path cannot be opened as a database; empty when it can, with
+// *access telling whether it is an Access file. Never creates anything.
+QString checkDatabaseFile(const QString &path, const QString &local, bool *access)
 {
+    *access = false;
     if (local.isEmpty()) {
         static const QRegularExpression drive(QStringLiteral("^([A-Za-z]):"));
         const QString letter = drive.match(path).captured(1).toUpper();
@@ -55,15 +57,12 @@ QString checkDatabaseFile(const QString &path, const QString &local)
     const QByteArray head = file.read(32);
     if (head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return QString();
-    const QByteArray jet = head.mid(4, 15);
-    if (jet == QByteArrayLiteral("Standard Jet DB") || jet == QByteArrayLiteral("Standard ACE DB")) {
-        return QStringLiteral("The file '%1'%2 is an Access database file. This program reads its "
-                              "databases as SQLite files: convert the file to SQLite and put the "
-                              "SQLite file in its place.")
-            .arg(path, where);
+    if (AccessFile::hasAccessHeader(head)) {
+        *access = true;
+        return QString();
     }
     return QStringLiteral("The file '%1'%2 is not a database file. This program reads its "
-                          "databases as SQLite files.")
+                          "databases as SQLite or Access files.")
         .arg(path, where);
 }
 
@@ -102,9 +101,14 @@ void Connection::open()
         if (path.isEmpty())
             fail(QStringLiteral("The connection string names no database file (Data Source)."));
         const QString local = platform::Paths::resolve(path);
-        const QString problem = checkDatabaseFile(path, local);
+        bool access = false;
+        const QString problem = checkDatabaseFile(path, local, &access);
         if (!problem.isEmpty())
             fail(problem);
+        if (access) {
+            openAccessFile(path, local);
+            break;
+        }
 
         QString error;
         {
@@ -161,6 +165,30 @@ void Connection::open()
     }
 }
 
+void Connection::openAccessFile(const QString &path, const QString &local)
+{
+    m_accessFile = std::make_unique<AccessFile>(path, local);
+    QString error;
+    {
+        // The file's tables are copied here as queries name them.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open()) {
+            error = errorText(db.lastError());
+        } else {
+            try {
+                m_accessFile->attach(db);
+            } catch (const QelError &e) {
+                error = e.description();
+            }
+        }
+    }
+    if (!error.isEmpty()) {
+        close();
+        fail(QStringLiteral("Could not open the database file '%1': %2").arg(path, error));
+    }
+}
+
 bool Connection::isOpen() const
 {
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
@@ -168,6 +196,7 @@ bool Connection::isOpen() const
 
 void Connection::close()
 {
+    m_accessFile.reset();
     if (!QSqlDatabase::contains(m_name))
         return;
     {

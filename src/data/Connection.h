@@ -3,10 +3,14 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <memory>
+
+class AccessFile;
 
 // A database connection opened from an ADO-style connection string:
 // - "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<path>": the file at <path> (Windows form,
-//   resolved through the drive links) is an SQLite database; it is never created.
+//   resolved through the drive links) is an SQLite database, or an Access database that is
+//   only read (see AccessFile); it is never created.
 // - "provider=SQLOLEDB.1;...": SQL Server through unixODBC and FreeTDS.
 // Failures raise QelError with the database's own description.
 class Connection
@@ -37,8 +41,14 @@ public:
     // opened now.
     static bool reopenAfterReadOnlyRefusal(QSqlDatabase db, const QSqlError &error);
 
+    // The Access file behind an open Jet connection, or null when the file is an SQLite one.
+    AccessFile *accessFile() const { return m_accessFile.get(); }
+
 private:
+    void openAccessFile(const QString &path, const QString &local);
+
     QString m_connectionString;
     QString m_name; // the QSqlDatabase connection name, unique to this object
     Dialect m_dialect = Dialect::Jet;
+    std::unique_ptr<AccessFile> m_accessFile;
 };

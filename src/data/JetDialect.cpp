@@ -613,4 +613,14 @@ QString quoteName(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QStringList names(const QString &sql)
+{
+    QStringList found;
+    for (const Token &t : tokenize(sql)) {
+        if (t.kind == Kind::Word || t.kind == Kind::QuotedName)
+            found.append(unquote(t));
+    }
+    return found;
+}
+
 } // namespace JetDialect

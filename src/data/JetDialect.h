@@ -53,4 +53,8 @@ bool isSingleTableSelect(const QString &sql);
 // A name as SQLite quotes it.
 QString quoteName(const QString &name);
 
+// Every word and quoted name of a statement (unquoted), outside literals and comments: among
+// them, the tables it reads.
+QStringList names(const QString &sql);
+
 } // namespace JetDialect

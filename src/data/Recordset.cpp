@@ -1,5 +1,6 @@
 #include "data/Recordset.h"
 
+#include "data/AccessFile.h"
 #include "data/Connection.h"
 #include "data/DataErrors.h"
 #include "data/JetDialect.h"
@@ -95,6 +96,7 @@ struct Recordset::Private
     QString connectionName;
     Connection::Dialect dialect = Connection::Dialect::Jet;
     LockType lock = LockType::ReadOnly;
+    QString writeRefusal; // why the connection's database cannot be changed; empty when it can
 
     QStringList names;
     QHash<QString, int> byName;      // as the query gave them
@@ -143,6 +145,8 @@ struct Recordset::Private
         if (lock != LockType::Optimistic)
             fail(DataErrors::NotUpdatable,
                  QStringLiteral("The recordset was opened read-only, so it cannot be updated."));
+        if (!writeRefusal.isEmpty())
+            fail(DataErrors::NotUpdatable, writeRefusal);
         if (!updatable())
             fail(DataErrors::NotUpdatable,
                  dialect == Connection::Dialect::SqlServer
@@ -301,8 +305,13 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
     p->lock = lock;
     const QSqlDatabase db = connection.database();
     const bool jet = p->dialect == Connection::Dialect::Jet;
+    AccessFile *const access = connection.accessFile();
+    if (access)
+        p->writeRefusal = access->writeRefusal();
 
     const QString statement = jet ? JetDialect::translate(sql) : sql;
+    if (access)
+        access->copyTablesFor(statement, db);
     const bool singleTable = jet && JetDialect::isSingleTableSelect(statement);
     QString table;
     QString withKey;
@@ -333,6 +342,11 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
         }
     }
     if (!keyed && !run(statement)) {
+        if (access) {
+            if (AccessFile::isWriteAttempt(q.lastError()))
+                fail(DataErrors::NotUpdatable, p->writeRefusal);
+            fail(DataErrors::QueryFailed, access->describeFailure(errorText(q.lastError())));
+        }
         // A statement that writes may have been refused by a connection opened read-only.
         const QSqlError error = q.lastError();
         const bool reopened = Connection::reopenAfterReadOnlyRefusal(db, error);

@@ -1,6 +1,7 @@
 // qel: gui
 #include "register/frmQELMaint.h"
 
+#include "data/AccessFile.h"
 #include "data/Connection.h"
 #include "data/Formats.h"
 #include "data/QELModules.h"
@@ -535,6 +536,18 @@ void frmQELMaint::reportDataFailure(const QString &sentence, const QString &deta
                                platform::MsgIcon::Exclamation, 1, details);
 }
 
+// A register that is an Access file is read but never written: the user learns why, and how
+// to convert it, before being asked anything about the entry.
+bool frmQELMaint::refuseReadOnlyRegister()
+{
+    const AccessFile *access = cnQEL ? cnQEL->accessFile() : nullptr;
+    if (!access)
+        return false;
+    platform::MessageBox::show(this, access->writeRefusal(), kCaption, platform::MsgButtons::OK,
+                               platform::MsgIcon::Exclamation);
+    return true;
+}
+
 void frmQELMaint::mskURN_GotFocus()
 {
     setWaitingButtons();
@@ -646,6 +659,8 @@ void frmQELMaint::cmdSave_Click()
 {
     if (!rsEvents || !rsEvents->isOpen())
         return;
+    if (refuseReadOnlyRegister())
+        return;
 
     const int typeIndex = selectedTypeIndex();
     if (EventTypes::expectsType(cboEntity->currentText()) && typeIndex < 0) {
@@ -709,6 +724,8 @@ void frmQELMaint::cmdSave_Click()
 void frmQELMaint::cmdDelete_Click()
 {
     if (blnOnFile) {
+        if (refuseReadOnlyRegister())
+            return;
         try {
             platform::Hourglass wait;
             rsEvents->deleteCurrent();

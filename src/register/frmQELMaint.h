@@ -57,6 +57,7 @@ private:
     void lookUp(bool byUrn);
     void setWaitingButtons();
     void reportDataFailure(const QString &sentence, const QString &details);
+    bool refuseReadOnlyRegister();
     int selectedTypeIndex() const;
 
     void cmdExit_Click();

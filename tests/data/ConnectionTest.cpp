@@ -119,7 +119,7 @@ class ConnectionRejects : public ConnectionFiles, public ::testing::WithParamInt
 {
 };
 
-TEST_P(ConnectionRejects, ANonSqliteFileClearly)
+TEST_P(ConnectionRejects, AFileItCannotReadClearly)
 {
     QFile file(drive + QStringLiteral("/QEL.mdb"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -145,8 +145,8 @@ QByteArray jetHeader(const char *kind)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ConnectionRejects,
-    ::testing::Values(NotADatabase{"jet", jetHeader("Standard Jet DB"), "is an Access database file"},
-                      NotADatabase{"ace", jetHeader("Standard ACE DB"), "is an Access database file"},
+    ::testing::Values(NotADatabase{"jet", jetHeader("Standard Jet DB"), "Could not read the Access file"},
+                      NotADatabase{"ace", jetHeader("Standard ACE DB"), "Could not read the Access file"},
                       NotADatabase{"text", QByteArray("ID|Entity|CRN\r\n1|Voucher|AB123456C\r\n"),
                                    "is not a database file"},
                       NotADatabase{"empty", QByteArray(), "is not a database file"},
