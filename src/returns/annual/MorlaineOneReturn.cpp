@@ -1,9 +1,8 @@
 #include "returns/annual/MorlaineOneReturn.h"
 
 #include "data/Connection.h"
-#include "data/Formats.h"
+#include "data/QelError.h"
 #include "data/Recordset.h"
-#include "data/StoredForm.h"
 #include "returns/annual/AnnualReturnFile.h"
 #include "returns/annual/AnnualReturnRules.h"
 
@@ -13,20 +12,15 @@ namespace {
 
 using AnnualReturnRules::sqlDate;
 
-// A date of birth as the credit union's system may hold it: a date, or a text in the stored
-// form or day first. Anything else is no date, and the member then has no age limit.
-QDate dateOf(const Value &value)
+// Runs one query; a failure names the query, so that the user sees which table or column is
+// missing.
+void openQuery(Recordset &rs, const QString &sql, Connection &cn, const QVariantList &parameters = {})
 {
-    switch (value.kind()) {
-    case Value::Kind::Date:
-        return value.toDate();
-    case Value::Kind::Text: {
-        const QString text = value.toText().trimmed();
-        const QDateTime stored = StoredForm::parseDateText(text);
-        return stored.isValid() ? stored.date() : parseDayFirstDate(text);
-    }
-    default:
-        return QDate();
+    try {
+        rs.open(sql, cn, Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly, parameters);
+    } catch (const QelError &e) {
+        throw QelError(e.number(), e.source(),
+                       QStringLiteral("%1 (in the query \"%2\")").arg(e.description(), sql));
     }
 }
 
@@ -71,12 +65,11 @@ MorlaineOneReturn::MorlaineOneReturn(Connection &cnMain)
 void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, const QString &path,
                             const std::function<void()> &membersRead)
 {
-    using RS = Recordset;
     AnnualReturnFile file(path);
     file.create();
 
-    RS members;
-    members.open(memberQuery(account), m_cnMain, RS::CursorType::ForwardOnly, RS::LockType::ReadOnly);
+    Recordset members;
+    openQuery(members, memberQuery(account), m_cnMain);
     if (membersRead)
         membersRead();
 
@@ -94,9 +87,9 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
     const QString ni = niQuery();
 
     file.writeHeader(end);
-    RS sum;
-    RS rows;
-    RS member;
+    Recordset sum;
+    Recordset rows;
+    Recordset member;
     for (; !members.eof(); members.moveNext()) {
         const Value memberNo = members.field(QStringLiteral("Memberno"));
         // A member number that is no number matches no transaction and no member.
@@ -104,7 +97,7 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
 
         std::int64_t balanceTotal = 0;
         for (const QString *query : {&balance1, &balance2}) {
-            sum.open(*query, m_cnMain, RS::CursorType::ForwardOnly, RS::LockType::ReadOnly, m);
+            openQuery(sum, *query, m_cnMain, m);
             const Value currBal = sum.eof() ? Value() : sum.field(QStringLiteral("CurrBal"));
             if (!currBal.isNull())
                 balanceTotal += currBal.toTenThousandths();
@@ -112,7 +105,7 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
 
         std::int64_t contributions = 0;
         for (const QString *query : {&contributions1, &contributions2}) {
-            rows.open(*query, m_cnMain, RS::CursorType::ForwardOnly, RS::LockType::ReadOnly, m);
+            openQuery(rows, *query, m_cnMain, m);
             for (; !rows.eof(); rows.moveNext()) {
                 contributions += AnnualReturnRules::contribution(rows.field(QStringLiteral("Tranvalue1")),
                                                                  rows.field(QStringLiteral("Narrative")));
@@ -120,10 +113,10 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
         }
 
         QString niNumber;
-        member.open(ni, m_cnMain, RS::CursorType::ForwardOnly, RS::LockType::ReadOnly, m);
+        openQuery(member, ni, m_cnMain, m);
         if (!member.eof()) {
             niNumber = AnnualReturnFile::niField(member.field(QStringLiteral("NINumber")).toText());
-            const QDate dob = dateOf(member.field(QStringLiteral("DOB")));
+            const QDate dob = AnnualReturnRules::dateOf(member.field(QStringLiteral("DOB")));
             if (dob.isValid() && monthsFrom(dob, end) > kMaximumMonths)
                 niNumber.clear();
         }
