@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <utility>
 
 QPointer<frmQELAnnualReturn> frmQELAnnualReturn::s_window;
 
@@ -127,6 +128,17 @@ frmQELAnnualReturn *frmQELAnnualReturn::showWindow()
 void frmQELAnnualReturn::showEvent(QShowEvent *event)
 {
     platform::Form::showEvent(event);
+    if (!m_loadFailure.isEmpty()) {
+        // Over the window, once it is on the screen, rather than at the screen's corner.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QStringList failure = std::exchange(m_loadFailure, {});
+                if (failure.size() == 2)
+                    reportFailure(failure.at(0), failure.at(1));
+            },
+            Qt::QueuedConnection);
+    }
     if (m_centred)
         return;
     m_centred = true;
@@ -312,8 +324,8 @@ void frmQELAnnualReturn::Form_Load()
             cn.open();
             return true;
         } catch (const QelError &e) {
-            reportFailure(QStringLiteral("The credit union's database \"%1\" could not be opened.").arg(name),
-                          e.description());
+            loadFailed(QStringLiteral("The credit union's database \"%1\" could not be opened.").arg(name),
+                       e.description());
             return false;
         }
     };
@@ -364,6 +376,14 @@ void frmQELAnnualReturn::Form_Load()
         return;
     }
     SSTab->setCurrentIndex(1);
+}
+
+void frmQELAnnualReturn::loadFailed(const QString &sentence, const QString &reason)
+{
+    if (isVisible())
+        reportFailure(sentence, reason);
+    else
+        m_loadFailure = QStringList{sentence, reason};
 }
 
 void frmQELAnnualReturn::reportFailure(const QString &sentence, const QString &reason)
@@ -421,6 +441,14 @@ void frmQELAnnualReturn::cmdOutput1_Click()
         QStringLiteral("Continue ?"), MsgButtons::YesNo, MsgIcon::Question, 1);
     if (answer != platform::MsgAnswer::Yes)
         return;
+
+    if (!cnMain || !cnMain->isOpen()) {
+        reportFailure(
+            QStringLiteral("The annual return could not be written."),
+            QStringLiteral("The credit union's database \"Morlaine\" is not open. Close this window "
+                           "and open it again once the database can be reached."));
+        return;
+    }
 
     QRadioButton *option = optShareAcc[account];
     const QString captionBefore = option->text();
