@@ -211,7 +211,7 @@ void frmQELAnnualReturn::buildControls()
         start = label(frame, ("lblStart" + suffix).constData(), QStringLiteral("Start of year"), 0x00C000);
         placeTwips(start, 120, 225, 1215, 255);
         startBox = dateBox(frame, ("mskStartDate" + suffix).constData());
-        placeTwips(startBox, 1335, 180, 1035, 315);
+        placeTwips(startBox, 1440, 180, 1035, 315);
         end = label(frame, ("lblEnd" + suffix).constData(), QStringLiteral("End of year"), 0x00C000);
         placeTwips(end, 2880, 225, 1095, 255);
         endBox = dateBox(frame, ("mskEndDate" + suffix).constData());
