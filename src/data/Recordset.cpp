@@ -104,8 +104,9 @@ struct Recordset::Private
     QVector<Value::Kind> kinds;      // Null: the stored value decides
     QStringList tableColumn;         // the table column behind each field, or empty
 
-    QString table;  // set when rows can be updated
-    int stride = 0; // stored values per row: the fields, then the key when there is one
+    QString table;    // set when rows can be updated
+    QString executed; // the statement as it ran, for requery()
+    int stride = 0;   // stored values per row: the fields, then the key when there is one
     QVector<QVariant> raw;
     QVector<bool> deleted;
     int rowCount = 0;
@@ -184,6 +185,7 @@ struct Recordset::Private
     }
 
     void setKinds(const QSqlDatabase &db, const QString &sql, bool singleTable);
+    void fetch(QSqlQuery &q);
     void reread(const QSqlDatabase &db, int row, const QVariant &rowKey);
 };
 
@@ -262,6 +264,23 @@ void Recordset::Private::setKinds(const QSqlDatabase &db, const QString &sql, bo
             }
         }
     }
+}
+
+// Takes every row of an executed query.
+void Recordset::Private::fetch(QSqlQuery &q)
+{
+    while (q.next()) {
+        for (int c = 0; c < stride; ++c)
+            raw.append(q.value(c));
+        ++rowCount;
+    }
+    if (q.lastError().isValid())
+        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    q.finish();
+
+    deleted = QVector<bool>(rowCount, false);
+    visibleRows = rowCount;
+    open = true;
 }
 
 // Takes a row's values as the table now holds them, after an insert or update.
@@ -376,19 +395,38 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
     if (keyed)
         p->table = table;
     p->setKinds(db, statement, singleTable);
+    p->executed = keyed ? withKey : statement;
+    p->fetch(q);
+    d = std::move(p);
+}
 
-    while (q.next()) {
-        for (int c = 0; c < p->stride; ++c)
-            p->raw.append(q.value(c));
-        ++p->rowCount;
-    }
-    if (q.lastError().isValid())
+void Recordset::requery(const QVariantList &parameters)
+{
+    d->requireOpen();
+    // The same statement and fields; new rows.
+    auto p = std::make_unique<Private>();
+    p->connectionName = d->connectionName;
+    p->dialect = d->dialect;
+    p->lock = d->lock;
+    p->names = d->names;
+    p->byName = d->byName;
+    p->byLowerName = d->byLowerName;
+    p->kinds = d->kinds;
+    p->tableColumn = d->tableColumn;
+    p->table = d->table;
+    p->stride = d->stride;
+    p->executed = d->executed;
+
+    QSqlQuery q(p->database());
+    q.setForwardOnly(true);
+    const bool jet = p->dialect == Connection::Dialect::Jet;
+    if (!q.prepare(p->executed))
         fail(DataErrors::QueryFailed, errorText(q.lastError()));
-    q.finish();
-
-    p->deleted = QVector<bool>(p->rowCount, false);
-    p->visibleRows = p->rowCount;
-    p->open = true;
+    for (const QVariant &value : parameters)
+        q.addBindValue(jet ? StoredForm::parameter(value) : value);
+    if (!q.exec())
+        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    p->fetch(q);
     d = std::move(p);
 }
 

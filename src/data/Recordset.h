@@ -27,6 +27,10 @@ public:
               LockType lock = LockType::ReadOnly, const QVariantList &parameters = {});
     bool isOpen() const;
     void close();
+    // Runs the query the recordset is open on again, with new parameter values. Its translation
+    // and its fields' kinds are reused, so a loop that runs one query per row pays for them once.
+    // Changes not yet saved are dropped.
+    void requery(const QVariantList &parameters = {});
 
     bool bof() const;
     bool eof() const;

@@ -12,6 +12,7 @@
 #include "platform/Twips.h"
 #include "register/frmQELMaint.h"
 #include "register/frmQELView.h"
+#include "returns/annual/frmQELAnnualReturn.h"
 #include "shell/MenuSettings.h"
 #include "shell/frmAbout.h"
 
@@ -349,7 +350,7 @@ void frmMenu::cmdOutput_Click()
 
 void frmMenu::cmdAnnualReturn_Click()
 {
-    // The annual return window is not in this build yet.
+    frmQELAnnualReturn::showWindow();
 }
 
 void frmMenu::cmdSubmit_Click()

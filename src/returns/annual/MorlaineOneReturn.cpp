@@ -1,0 +1,136 @@
+#include "returns/annual/MorlaineOneReturn.h"
+
+#include "data/Connection.h"
+#include "data/QelError.h"
+#include "data/Recordset.h"
+#include "returns/annual/AnnualReturnFile.h"
+#include "returns/annual/AnnualReturnRules.h"
+
+#include <cstdint>
+
+namespace {
+
+using AnnualReturnRules::sqlDate;
+
+// Runs one query, or the same query again with a new member number; a failure names the query,
+// so that the user sees which table or column is missing.
+void runQuery(Recordset &rs, const QString &sql, Connection &cn, const QVariantList &parameters = {})
+{
+    try {
+        if (rs.isOpen())
+            rs.requery(parameters);
+        else
+            rs.open(sql, cn, Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly, parameters);
+    } catch (const QelError &e) {
+        throw QelError(e.number(), e.source(),
+                       QStringLiteral("%1 (in the query \"%2\")").arg(e.description(), sql));
+    }
+}
+
+} // namespace
+
+QString MorlaineOneReturn::memberQuery(int account)
+{
+    return QStringLiteral("Select * from MemberBals where S%1Bal > 0 ;").arg(account);
+}
+
+QString MorlaineOneReturn::balanceQuery(int account, const QDate &end)
+{
+    return QStringLiteral("Select sum(Tranvalue1) as CurrBal from MemberAllTrans where Account = %1 and "
+                          "MemberNo = ? and TranDate <= %2 ;")
+        .arg(account)
+        .arg(sqlDate(end));
+}
+
+QString MorlaineOneReturn::contributionsQuery(int account, const QDate &start, const QDate &end)
+{
+    return QStringLiteral("Select * from MemberAllTrans where MemberNo = ? and Account = %1 and TranDate >= "
+                          "%2 and TranDate <= %3 AND TranValue1 > 0 ;")
+        .arg(account)
+        .arg(sqlDate(start), sqlDate(end));
+}
+
+QString MorlaineOneReturn::niQuery()
+{
+    return QStringLiteral("Select DOB, NINumber from MemberMain where MemberNo = ? ;");
+}
+
+int MorlaineOneReturn::monthsFrom(const QDate &dateOfBirth, const QDate &end)
+{
+    return 12 * (end.year() - dateOfBirth.year()) + end.month() - dateOfBirth.month();
+}
+
+MorlaineOneReturn::MorlaineOneReturn(Connection &cnMain)
+    : m_cnMain(cnMain)
+{
+}
+
+void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, const QString &path,
+                            const std::function<void()> &membersRead)
+{
+    AnnualReturnFile file(path);
+    file.create();
+
+    Recordset members;
+    runQuery(members, memberQuery(account), m_cnMain);
+    if (membersRead)
+        membersRead();
+
+    if (members.eof()) {
+        file.writeHeader(end);
+        file.writeNilReturn();
+        file.commit();
+        return;
+    }
+
+    // One recordset for each query, each run again for every member.
+    struct Query
+    {
+        QString sql;
+        Recordset rs;
+    };
+    Query balance[2];
+    balance[0].sql = balanceQuery(account, end);
+    balance[1].sql = AnnualReturnRules::secondTableQuery(balance[0].sql);
+    Query contributionRows[2];
+    contributionRows[0].sql = contributionsQuery(account, start, end);
+    contributionRows[1].sql = AnnualReturnRules::secondTableQuery(contributionRows[0].sql);
+    Query member;
+    member.sql = niQuery();
+
+    file.writeHeader(end);
+    for (; !members.eof(); members.moveNext()) {
+        const Value memberNo = members.field(QStringLiteral("Memberno"));
+        // A member number that is no number matches no transaction and no member.
+        const QVariantList m{memberNo.isNull() ? QVariant() : QVariant(qlonglong(memberNo.toInteger()))};
+
+        std::int64_t balanceTotal = 0;
+        for (Query &sum : balance) {
+            runQuery(sum.rs, sum.sql, m_cnMain, m);
+            const Value currBal = sum.rs.eof() ? Value() : sum.rs.field(QStringLiteral("CurrBal"));
+            if (!currBal.isNull())
+                balanceTotal += currBal.toTenThousandths();
+        }
+
+        std::int64_t contributions = 0;
+        for (Query &rows : contributionRows) {
+            runQuery(rows.rs, rows.sql, m_cnMain, m);
+            for (; !rows.rs.eof(); rows.rs.moveNext()) {
+                contributions += AnnualReturnRules::contribution(rows.rs.field(QStringLiteral("Tranvalue1")),
+                                                                 rows.rs.field(QStringLiteral("Narrative")));
+            }
+        }
+
+        QString niNumber;
+        runQuery(member.rs, member.sql, m_cnMain, m);
+        if (!member.rs.eof()) {
+            niNumber = AnnualReturnFile::niField(member.rs.field(QStringLiteral("NINumber")).toText());
+            const QDate dob = AnnualReturnRules::dateOf(member.rs.field(QStringLiteral("DOB")));
+            if (dob.isValid() && monthsFrom(dob, end) > kMaximumMonths)
+                niNumber.clear();
+        }
+        if (!AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(niNumber)))
+            file.writeAccount(niNumber, balanceTotal, contributions);
+    }
+    file.commit();
+}
