@@ -2,11 +2,16 @@
 
 #include "data/DataErrors.h"
 #include "data/QelError.h"
+#include "data/StoredForm.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QVector>
+#include <algorithm>
+#include <optional>
 
 namespace JetDialect {
 
@@ -202,13 +207,15 @@ bool isPlainLiteralOperand(const QVector<Token> &tokens, const QVector<int> &sig
     return true;
 }
 
-QString translateDateLiteral(const QString &literal)
+// The point in time that "#m/d/y[ h:m[:s]]#" names; invalid when the text has no such form.
+// An impossible date raises QelError, as the engine would.
+QDateTime dateLiteralValue(const QString &literal)
 {
     static const QRegularExpression form(QStringLiteral(
         "^#\\s*(\\d{1,2})/(\\d{1,2})/(\\d{4}|\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*#$"));
     const QRegularExpressionMatch m = form.match(literal);
     if (!m.hasMatch())
-        return literal; // not a date; the engine will say what is wrong with it
+        return QDateTime(); // not a date; the engine will say what is wrong with it
     int year = m.captured(3).toInt();
     if (m.captured(3).size() == 2)
         year += year < 30 ? 2000 : 1900;
@@ -221,13 +228,18 @@ QString translateDateLiteral(const QString &literal)
         throw QelError(DataErrors::QueryFailed, DataErrors::recordsetSource(),
                        QStringLiteral("Syntax error in date in query expression '%1'.").arg(literal));
     }
-    QString text = date.toString(QStringLiteral("yyyy-MM-dd"));
-    if (hour || minute || second)
-        text += QStringLiteral(" %1:%2:%3")
-                    .arg(hour, 2, 10, QLatin1Char('0'))
-                    .arg(minute, 2, 10, QLatin1Char('0'))
-                    .arg(second, 2, 10, QLatin1Char('0'));
+    return QDateTime(date, QTime(hour, minute, second), Qt::UTC);
+}
+
+QString quotedText(const QString &text)
+{
     return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString translateDateLiteral(const QString &literal)
+{
+    const QDateTime when = dateLiteralValue(literal);
+    return when.isValid() ? quotedText(StoredForm::dateText(when)) : literal;
 }
 
 QVector<int> significantIndexes(const QVector<Token> &tokens)
@@ -293,6 +305,302 @@ QString unquote(const Token &t)
 bool isName(const Token &t)
 {
     return t.kind == Kind::QuotedName || (t.kind == Kind::Word && !nonOperandWords().contains(t.upper));
+}
+
+// --- Comparisons with date literals -------------------------------------------------------
+//
+// Other programs store a date as text in more than one form ("2024-04-05", "2024-04-05
+// 00:00:00", "2024-04-05T00:00:00.000"), so comparing the stored text with one form of the
+// literal would put one point in time on both sides of it. A comparison of an operand X with
+// date literals becomes
+//     (X >= 'lo' AND X < 'hi' AND substr(X, 5, 1) = '-' AND julianday(X) <op> julianday('literal'))
+// where [lo, hi) is a span of texts holding every stored form of every date that can pass: the
+// bare X there lets an index on the column narrow the rows, and julianday() decides each row
+// by the point in time it names. A number, or a text that is no date, lies outside every span
+// or fails the last two tests, and never passes.
+
+enum class DateTest {
+    Less,
+    LessOrEqual,
+    Greater,
+    GreaterOrEqual,
+    Equal,
+    NotEqual,
+    Between,
+    NotBetween,
+    In,
+    NotIn
+};
+
+const QString kLowestDate = QStringLiteral("'0000-01-01'");
+const QString kBeyondDates = QStringLiteral("'9999-12-32'"); // above every date text
+
+// The day's own text; the texts of all its stored forms sort from it up to the next day's.
+QString dayText(const QDate &day)
+{
+    return day.year() > 9999 ? kBeyondDates
+                             : quotedText(StoredForm::dateText(QDateTime(day, QTime(0, 0), Qt::UTC)));
+}
+
+QString dateTestText(const QString &x, DateTest test, const QList<QDateTime> &points)
+{
+    const auto [earliest, latest] = std::minmax_element(points.begin(), points.end());
+    const QString fromEarliest = dayText(earliest->date());
+    const QString pastLatest = dayText(latest->date().addDays(1));
+    QStringList days;
+    for (const QDateTime &p : points)
+        days.append(QStringLiteral("julianday(%1)").arg(quotedText(StoredForm::dateText(p))));
+
+    QString lo = kLowestDate;
+    QString hi = kBeyondDates;
+    QString op;
+    QString right = days.constFirst();
+    switch (test) {
+    case DateTest::Less:
+    case DateTest::LessOrEqual:
+        hi = pastLatest;
+        op = test == DateTest::Less ? QStringLiteral("<") : QStringLiteral("<=");
+        break;
+    case DateTest::Greater:
+    case DateTest::GreaterOrEqual:
+        lo = fromEarliest;
+        op = test == DateTest::Greater ? QStringLiteral(">") : QStringLiteral(">=");
+        break;
+    case DateTest::Equal:
+    case DateTest::In:
+        lo = fromEarliest;
+        hi = pastLatest;
+        op = test == DateTest::Equal ? QStringLiteral("=") : QStringLiteral("IN");
+        break;
+    case DateTest::NotEqual:
+    case DateTest::NotIn:
+        op = test == DateTest::NotEqual ? QStringLiteral("<>") : QStringLiteral("NOT IN");
+        break;
+    case DateTest::Between:
+        // In the order written: a first date after the second matches nothing.
+        lo = dayText(points.at(0).date());
+        hi = dayText(points.at(1).date().addDays(1));
+        op = QStringLiteral("BETWEEN");
+        break;
+    case DateTest::NotBetween:
+        op = QStringLiteral("NOT BETWEEN");
+        break;
+    }
+    if (test == DateTest::Between || test == DateTest::NotBetween)
+        right = days.join(QStringLiteral(" AND "));
+    else if (test == DateTest::In || test == DateTest::NotIn)
+        right = QLatin1Char('(') + days.join(QStringLiteral(", ")) + QLatin1Char(')');
+    // julianday() also reads a number, or a text that is one, as a day count: no stored date.
+    return QStringLiteral("(%1 >= %2 AND %1 < %3 AND substr(%1, 5, 1) = '-' AND julianday(%1) %4 %5)")
+        .arg(x, lo, hi, op, right);
+}
+
+std::optional<DateTest> dateTestOf(const Token &op)
+{
+    static const QHash<QString, DateTest> tests = {
+        {QStringLiteral("<"), DateTest::Less},      {QStringLiteral("<="), DateTest::LessOrEqual},
+        {QStringLiteral(">"), DateTest::Greater},   {QStringLiteral(">="), DateTest::GreaterOrEqual},
+        {QStringLiteral("="), DateTest::Equal},     {QStringLiteral("=="), DateTest::Equal},
+        {QStringLiteral("<>"), DateTest::NotEqual}, {QStringLiteral("!="), DateTest::NotEqual}};
+    const auto found = tests.constFind(op.text);
+    if (op.kind != Kind::Op || found == tests.constEnd())
+        return std::nullopt;
+    return found.value();
+}
+
+// "#date# < X" is "X > #date#".
+DateTest mirrored(DateTest test)
+{
+    switch (test) {
+    case DateTest::Less:
+        return DateTest::Greater;
+    case DateTest::LessOrEqual:
+        return DateTest::GreaterOrEqual;
+    case DateTest::Greater:
+        return DateTest::Less;
+    case DateTest::GreaterOrEqual:
+        return DateTest::LessOrEqual;
+    default:
+        return test;
+    }
+}
+
+struct DateRewrite
+{
+    int first; // token indexes
+    int last;
+    QString text;
+};
+
+// Finds the comparisons of an operand with date literals whose extent the text makes plain:
+//   X op #d#, #d# op X (op one of = == <> != < <= > >=), X [NOT] BETWEEN #d1# AND #d2#,
+//   X [NOT] IN (#d1#, ...)
+// where X is a name (t.TranDate, [Tran Date]), a function call, a parenthesised expression or a
+// string, with no parameter in it, standing between a clause word, AND, OR, NOT, "(" or ","
+// and what ends a condition. Anything else keeps the plain text of its literals.
+QVector<DateRewrite> dateComparisons(const QString &sql, const QVector<Token> &tokens,
+                                     const QVector<int> &sig)
+{
+    static const QSet<QString> before = {
+        QStringLiteral("WHERE"),  QStringLiteral("AND"),      QStringLiteral("OR"),
+        QStringLiteral("NOT"),    QStringLiteral("ON"),       QStringLiteral("WHEN"),
+        QStringLiteral("THEN"),   QStringLiteral("ELSE"),     QStringLiteral("HAVING"),
+        QStringLiteral("SELECT"), QStringLiteral("DISTINCT"), QStringLiteral("RETURNING")};
+    static const QSet<QString> after = {
+        QStringLiteral("AND"),       QStringLiteral("OR"),    QStringLiteral("THEN"),
+        QStringLiteral("ELSE"),      QStringLiteral("END"),   QStringLiteral("WHEN"),
+        QStringLiteral("ORDER"),     QStringLiteral("GROUP"), QStringLiteral("HAVING"),
+        QStringLiteral("LIMIT"),     QStringLiteral("UNION"), QStringLiteral("EXCEPT"),
+        QStringLiteral("INTERSECT"), QStringLiteral("FROM"),  QStringLiteral("AS"),
+        QStringLiteral("WINDOW")};
+    const int n = int(sig.size());
+    const auto tok = [&](int p) -> const Token & { return tokens.at(sig.at(p)); };
+
+    QVector<int> partner(n, -1); // the matching parenthesis
+    QVector<int> open;
+    for (int p = 0; p < n; ++p) {
+        if (isPunct(tok(p), '(')) {
+            open.append(p);
+        } else if (isPunct(tok(p), ')') && !open.isEmpty()) {
+            partner[p] = open.last();
+            partner[open.takeLast()] = p;
+        }
+    }
+    const auto separator = [&](const Token &t) {
+        return isPunct(t, '(') || isPunct(t, ')') || isPunct(t, ',') || isPunct(t, ';');
+    };
+    const auto startsCondition = [&](int p) {
+        return p == 0 || (separator(tok(p - 1)) && !isPunct(tok(p - 1), ')')) ||
+               (tok(p - 1).kind == Kind::Word && before.contains(tok(p - 1).upper));
+    };
+    const auto endsCondition = [&](int p) {
+        return p >= n || (separator(tok(p)) && !isPunct(tok(p), '(')) ||
+               (tok(p).kind == Kind::Word && after.contains(tok(p).upper));
+    };
+    const auto isFunctionName = [&](int p) {
+        return p >= 0 && p < n && tok(p).kind == Kind::Word && isName(tok(p));
+    };
+    // The first and last positions of the operand that ends, or starts, at p; -1 when it is none.
+    const auto operandEndingAt = [&](int p) {
+        if (p < 0)
+            return -1;
+        if (isPunct(tok(p), ')')) {
+            p = partner.at(p);
+            if (isFunctionName(p - 1))
+                --p;
+        } else if (isName(tok(p))) {
+            while (p >= 2 && isPunct(tok(p - 1), '.') && isName(tok(p - 2)))
+                p -= 2;
+        } else if (tok(p).kind != Kind::String) {
+            return -1;
+        }
+        return p >= 0 && startsCondition(p) ? p : -1;
+    };
+    const auto operandStartingAt = [&](int p) {
+        if (p >= n)
+            return -1;
+        if (isPunct(tok(p), '(')) {
+            p = partner.at(p);
+        } else if (isName(tok(p))) {
+            while (p + 2 < n && isPunct(tok(p + 1), '.') && isName(tok(p + 2)))
+                p += 2;
+            if (p + 1 < n && isPunct(tok(p + 1), '(') && isFunctionName(p))
+                p = partner.at(p + 1);
+        } else if (tok(p).kind != Kind::String) {
+            return -1;
+        }
+        return p >= 0 && endsCondition(p + 1) ? p : -1;
+    };
+    const auto dateAt = [&](int p) {
+        return p >= 0 && p < n && tok(p).kind == Kind::DateLiteral ? dateLiteralValue(tok(p).text)
+                                                                   : QDateTime();
+    };
+    // The operand's text, itself translated, or empty when it cannot be repeated.
+    const auto operandText = [&](int from, int to) {
+        for (int p = from; p <= to; ++p) {
+            if (tok(p).kind == Kind::Param)
+                return QString(); // each "?" takes the next value
+        }
+        const qsizetype start = tok(from).start;
+        return translate(sql.mid(start, tok(to).start + tok(to).text.size() - start));
+    };
+
+    QVector<DateRewrite> found;
+    const auto add = [&](int from, int to, const QString &text) {
+        while (!found.isEmpty() && found.last().first >= sig.at(from))
+            found.removeLast(); // inside this operand, which was translated whole
+        found.append({sig.at(from), sig.at(to), text});
+    };
+    const bool isUpdate = n > 0 && isWord(tok(0), "UPDATE");
+    bool inSetList = false;
+    int depth = 0;
+    for (int q = 0; q < n; ++q) {
+        const Token &t = tok(q);
+        if (isPunct(t, '('))
+            ++depth;
+        else if (isPunct(t, ')'))
+            --depth;
+        if (isUpdate && depth == 0 && t.kind == Kind::Word) {
+            if (t.upper == QLatin1String("SET"))
+                inSetList = true;
+            else if (t.upper == QLatin1String("WHERE") || t.upper == QLatin1String("FROM"))
+                inSetList = false;
+        }
+
+        if (const std::optional<DateTest> test = dateTestOf(t); test && !(inSetList && depth == 0)) {
+            const QDateTime right = dateAt(q + 1);
+            const int from = right.isValid() && endsCondition(q + 2) ? operandEndingAt(q - 1) : -1;
+            if (from >= 0) {
+                const QString x = operandText(from, q - 1);
+                if (!x.isEmpty()) {
+                    add(from, q + 1, dateTestText(x, *test, {right}));
+                    ++q;
+                    continue;
+                }
+            }
+            const QDateTime left = dateAt(q - 1);
+            const int to = left.isValid() && startsCondition(q - 1) ? operandStartingAt(q + 1) : -1;
+            if (to >= 0) {
+                const QString x = operandText(q + 1, to);
+                if (!x.isEmpty()) {
+                    add(q - 1, to, dateTestText(x, mirrored(*test), {left}));
+                    q = to;
+                }
+            }
+        } else if (isWord(t, "BETWEEN") || isWord(t, "IN")) {
+            const bool negated = q > 0 && isWord(tok(q - 1), "NOT");
+            const int from = operandEndingAt(q - (negated ? 2 : 1));
+            QList<QDateTime> dates;
+            int last = -1;
+            if (isWord(t, "BETWEEN")) {
+                const QDateTime low = dateAt(q + 1);
+                const QDateTime high = dateAt(q + 3);
+                if (low.isValid() && high.isValid() && isWord(tok(q + 2), "AND")) {
+                    dates = {low, high};
+                    last = q + 3;
+                }
+            } else if (q + 1 < n && isPunct(tok(q + 1), '(')) {
+                last = partner.at(q + 1);
+                for (int p = q + 2; last > 0 && p < last; p += 2) {
+                    const QDateTime d = dateAt(p);
+                    if (!d.isValid() || (p + 1 < last && !isPunct(tok(p + 1), ',')))
+                        last = -1;
+                    else
+                        dates.append(d);
+                }
+            }
+            if (from < 0 || last < 0 || dates.isEmpty() || !endsCondition(last + 1))
+                continue;
+            const QString x = operandText(from, q - (negated ? 2 : 1));
+            if (x.isEmpty())
+                continue;
+            const DateTest test = isWord(t, "IN") ? (negated ? DateTest::NotIn : DateTest::In)
+                                                  : (negated ? DateTest::NotBetween : DateTest::Between);
+            add(from, last, dateTestText(x, test, dates));
+            q = last; // past balanced parentheses only: the depth stays right
+        }
+    }
+    return found;
 }
 
 // The significant tokens of the top level of a SELECT, with the positions of its clauses.
@@ -426,12 +734,35 @@ QString translate(const QString &sql)
     const bool collate = !noCollation.contains(first);
     const bool isUpdate = first == QLatin1String("UPDATE");
 
+    const QVector<DateRewrite> rewrites =
+        collate ? dateComparisons(sql, tokens, sig) : QVector<DateRewrite>();
+    QHash<int, qsizetype> rewriteAt; // by its first token
+    for (qsizetype r = 0; r < rewrites.size(); ++r)
+        rewriteAt.insert(rewrites.at(r).first, r);
+
     int depth = 0;
     bool inSetList = false;
     QVector<TermList> lists;
     for (int p = 0; p < sig.size(); ++p) {
         const int i = sig.at(p);
         const Token &t = tokens.at(i);
+        if (const auto r = rewriteAt.constFind(i); r != rewriteAt.constEnd()) {
+            // One operand from here on: its own parentheses are balanced.
+            const DateRewrite &rewrite = rewrites.at(r.value());
+            text[i] = rewrite.text;
+            for (int k = i + 1; k <= rewrite.last; ++k)
+                text[k].clear();
+            if (!lists.isEmpty()) {
+                TermList &list = lists.last();
+                if (list.firstToken < 0)
+                    list.firstToken = i;
+                list.beforeLast = list.lastToken;
+                list.lastToken = rewrite.last;
+            }
+            while (p + 1 < sig.size() && sig.at(p + 1) <= rewrite.last)
+                ++p;
+            continue;
+        }
         if (t.kind == Kind::DateLiteral)
             text[i] = translateDateLiteral(t.text);
         else if (isWord(t, "TRUE"))

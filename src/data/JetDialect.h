@@ -6,9 +6,13 @@
 
 // The query texts of this program are written for the Access (Jet) engine; its files are SQLite
 // here. translate() rewrites a statement so that SQLite means by it what Jet would:
-// - "#mm/dd/yy#" and "#mm/dd/yyyy#" (optionally with " hh:mm[:ss]") become the stored date text
-//   'yyyy-mm-dd[ hh:mm:ss]', so they compare with stored dates as points in time;
-//   two-digit years 00-29 are 2000-2029, 30-99 are 1930-1999;
+// - "#mm/dd/yy#" and "#mm/dd/yyyy#" (optionally with " hh:mm[:ss]") name points in time;
+//   two-digit years 00-29 are 2000-2029, 30-99 are 1930-1999. Compared with an operand (a
+//   name, a function call, a parenthesised expression or a string) by = <> < <= > >=, BETWEEN
+//   or IN, the operand passes by the point in time it names, whichever stored date form it
+//   holds ("yyyy-mm-dd", with " hh:mm:ss" or "T", fractions of a second, "Z"); a number or a
+//   text that is no date never passes, and an index on a compared column still serves.
+//   Elsewhere a literal becomes the stored date text 'yyyy-mm-dd[ hh:mm:ss]';
 // - the words True and False become 1 and 0;
 // - text compares and sorts without regard to letter case: COLLATE NOCASE goes on the left
 //   operand of every comparison (=, <>, !=, <, <=, >, >=, IN, BETWEEN) and on every ORDER BY and

@@ -349,18 +349,21 @@ QString dateText(const QDateTime &when)
                        .arg(d.year(), 4, 10, QLatin1Char('0'))
                        .arg(d.month(), 2, 10, QLatin1Char('0'))
                        .arg(d.day(), 2, 10, QLatin1Char('0'));
-    if (t.hour() || t.minute() || t.second())
+    if (t.hour() || t.minute() || t.second() || t.msec())
         text += QStringLiteral(" %1:%2:%3")
                     .arg(t.hour(), 2, 10, QLatin1Char('0'))
                     .arg(t.minute(), 2, 10, QLatin1Char('0'))
                     .arg(t.second(), 2, 10, QLatin1Char('0'));
+    if (t.msec())
+        text += QStringLiteral(".%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
     return text;
 }
 
 QDateTime parseDateText(const QString &text)
 {
-    // "YYYY-MM-DD", then optionally " HH:MM[:SS[.fff]]" (or "T" for the blank); read by hand,
-    // as this runs for every date of every row.
+    // "YYYY-MM-DD", then optionally " HH:MM[:SS[.f...]]" (or "T" for the blank) and "Z": the
+    // forms SQLite's date functions read too, so that a query and a field agree on what is a
+    // date. Read by hand, as this runs for every date of every row.
     const int year = digitsAt(text, 0, 4);
     if (year < 0 || text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
         return QDateTime();
@@ -377,19 +380,21 @@ QDateTime parseDateText(const QString &text)
     const int hour = digitsAt(text, 11, 2);
     const int minute = digitsAt(text, 14, 2);
     int second = 0;
+    int msec = 0;
     qsizetype at = 16;
     if (text.size() >= 19 && text.at(16) == QLatin1Char(':')) {
         second = digitsAt(text, 17, 2);
         at = 19;
-    }
-    if (at < text.size() && text.at(at) == QLatin1Char('.')) { // fractions of a second dropped
-        ++at;
-        while (at < text.size() && text.at(at).isDigit())
+        if (at + 1 < text.size() && text.at(at) == QLatin1Char('.') && text.at(at + 1).isDigit()) {
+            // Milliseconds; finer digits are dropped.
             ++at;
+            for (int scale = 100; at < text.size() && text.at(at).isDigit(); ++at, scale /= 10)
+                msec += scale * (text.at(at).unicode() - u'0');
+        }
     }
-    if (at < text.size() && text.at(at) == QLatin1Char('Z'))
+    if (at < text.size() && (text.at(at) == QLatin1Char('Z') || text.at(at) == QLatin1Char('z')))
         ++at;
-    const QTime time(hour, minute, second);
+    const QTime time(hour, minute, second, msec);
     if (at != text.size() || !time.isValid())
         return QDateTime();
     return QDateTime(date, time, Qt::UTC);

@@ -10,6 +10,7 @@
 //   declared column type                                   kind      stored as
 //   DATE, DATETIME, TIMESTAMP, TIME                        Date      text "YYYY-MM-DD", with
 //                                                                    " HH:MM:SS" unless midnight
+//                                                                    (".fff" for milliseconds)
 //   BIT, BOOL, BOOLEAN, YESNO, LOGICAL                     Boolean   1 or 0 (non-zero reads True)
 //   CURRENCY, MONEY, DOUBLE, REAL, FLOAT, SINGLE,          Decimal   a REAL or INTEGER number,
 //     NUMERIC, DECIMAL                                               read as ten-thousandths

@@ -1,6 +1,7 @@
 #include "data/Value.h"
 
 #include "data/Formats.h"
+#include "data/StoredForm.h"
 
 #include <cmath>
 #include <limits>
@@ -176,6 +177,8 @@ bool Value::toBool() const
 
 QDateTime Value::toDateTime() const
 {
+    if (m_kind == Kind::Text) // a date column declared TEXT, or without a type
+        return StoredForm::parseDateText(m_text);
     return m_kind == Kind::Date ? m_date : QDateTime();
 }
 

@@ -27,9 +27,11 @@ public:
     std::int64_t toInteger() const;        // numbers truncated toward zero; Boolean True is -1
     std::int64_t toTenThousandths() const; // numbers in ten-thousandths
     double toDouble() const;
-    bool toBool() const;          // any non-zero number is True
-    QDateTime toDateTime() const; // invalid unless a date; the wall-clock time as a
-                                  // UTC QDateTime (dates carry no zone)
+    bool toBool() const; // any non-zero number is True
+    // Invalid unless a date, or a text in a stored date form ("YYYY-MM-DD", with " HH:MM:SS"
+    // or "T", fractions of a second, "Z"); the wall-clock time as a UTC QDateTime (dates carry
+    // no zone).
+    QDateTime toDateTime() const;
     QDate toDate() const { return toDateTime().date(); }
 
     // The plain text form: numbers without a fixed number of decimals ("12.5", "-3", "0"),

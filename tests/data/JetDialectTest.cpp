@@ -30,18 +30,57 @@ TEST_P(JetTranslation, Translates)
 INSTANTIATE_TEST_SUITE_P(
     Statements, JetTranslation,
     ::testing::Values(
-        // Date literals, two- and four-digit years, the century window and a time.
+        // A date literal outside a comparison is the stored text: two- and four-digit years,
+        // the century window and a time.
+        Translation{"four_digit_year", "INSERT INTO T VALUES (#12/31/2007#)",
+                    "INSERT INTO T VALUES ('2007-12-31')"},
+        Translation{"year_29_is_2029", "INSERT INTO T VALUES (#01/02/29#)",
+                    "INSERT INTO T VALUES ('2029-01-02')"},
+        Translation{"year_30_is_1930", "INSERT INTO T VALUES (#01/02/30#)",
+                    "INSERT INTO T VALUES ('1930-01-02')"},
+        Translation{"single_digits", "INSERT INTO T VALUES (#4/5/07#)",
+                    "INSERT INTO T VALUES ('2007-04-05')"},
+        Translation{"with_time", "INSERT INTO T VALUES (#04/05/2024 10:30#)",
+                    "INSERT INTO T VALUES ('2024-04-05 10:30:00')"},
+        Translation{"not_a_date_kept", "x = #xyz#", "x = #xyz#"},
+        // Compared with a date, an operand is tested by the point in time it names, inside a
+        // span of texts that an index can serve. (What each form selects is tested on SQLite.)
         Translation{"end_date",
                     "Select sum(Tranvalue1) as CurrBal from MemberTrans where Account = 2 and MemberNo = "
                     "1001 and TranDate <= #04/05/24# ;",
                     "Select sum(Tranvalue1) as CurrBal from MemberTrans where Account = 2 and MemberNo = "
-                    "1001 and TranDate <= '2024-04-05' ;"},
-        Translation{"four_digit_year", "x >= #12/31/2007#", "x >= '2007-12-31'"},
-        Translation{"year_29_is_2029", "x = #01/02/29#", "x = '2029-01-02'"},
-        Translation{"year_30_is_1930", "x = #01/02/30#", "x = '1930-01-02'"},
-        Translation{"single_digits", "x = #4/5/07#", "x = '2007-04-05'"},
-        Translation{"with_time", "x < #04/05/2024 10:30#", "x < '2024-04-05 10:30:00'"},
-        Translation{"not_a_date_kept", "x = #xyz#", "x = #xyz#"},
+                    "1001 and (TranDate >= '0000-01-01' AND TranDate < '2024-04-06' AND substr(TranDate, 5, "
+                    "1) = '-' AND julianday(TranDate) <= julianday('2024-04-05')) ;"},
+        Translation{
+            "qualified_name_and_time", "WHERE t.[Tran Date] > #04/06/23 10:30#",
+            "WHERE (t.[Tran Date] >= '2023-04-06' AND t.[Tran Date] < '9999-12-32' AND substr(t.[Tran "
+            "Date], 5, 1) = '-' AND julianday(t.[Tran Date]) > julianday('2023-04-06 10:30:00'))"},
+        Translation{"literal_first", "WHERE NOT #04/05/24# < Max(d) OR e",
+                    "WHERE NOT (Max(d) >= '2024-04-05' AND Max(d) < '9999-12-32' AND substr(Max(d), 5, 1) = "
+                    "'-' AND julianday(Max(d)) > julianday('2024-04-05')) OR e"},
+        Translation{
+            "between", "WHERE (d BETWEEN #04/06/23# AND #04/05/24#)",
+            "WHERE ((d >= '2023-04-06' AND d < '2024-04-06' AND substr(d, 5, 1) = '-' AND julianday(d) "
+            "BETWEEN julianday('2023-04-06') AND julianday('2024-04-05')))"},
+        Translation{
+            "not_in", "WHERE d NOT IN (#04/05/24#, #01/01/24#) AND e = 'x'",
+            "WHERE (d >= '0000-01-01' AND d < '9999-12-32' AND substr(d, 5, 1) = '-' AND julianday(d) "
+            "NOT IN (julianday('2024-04-05'), julianday('2024-01-01'))) AND e COLLATE NOCASE = 'x'"},
+        Translation{
+            "operand_translated_too", "WHERE IIf(f = True, d, #01/01/24#) = #04/05/24#",
+            "WHERE (IIf(f = 1, d, '2024-01-01') >= '2024-04-05' AND IIf(f = 1, d, '2024-01-01') < "
+            "'2024-04-06' AND substr(IIf(f = 1, d, '2024-01-01'), 5, 1) = '-' AND julianday(IIf(f = 1, "
+            "d, '2024-01-01')) = julianday('2024-04-05'))"},
+        // Where the operand's extent is not plain, or it cannot be repeated, the literal is the
+        // stored text as elsewhere.
+        Translation{"expression_operand", "WHERE d + 1 <= #04/05/24#", "WHERE d + 1 <= '2024-04-05'"},
+        Translation{"parameter_operand", "WHERE ? <= #04/05/24#", "WHERE ? <= '2024-04-05'"},
+        Translation{"literal_in_expression", "WHERE d <= #04/05/24# + 1",
+                    "WHERE d COLLATE NOCASE <= '2024-04-05' + 1"},
+        Translation{"assignment", "UPDATE T SET d = #04/05/24# WHERE e = 1",
+                    "UPDATE T SET d = '2024-04-05' WHERE e = 1"},
+        Translation{"schema", "CREATE TABLE T (d DATE CHECK (d >= #01/01/1900#))",
+                    "CREATE TABLE T (d DATE CHECK (d >= '1900-01-01'))"},
         // True and False, not inside strings or names.
         Translation{"booleans", "SELECT * FROM Qelmoras WHERE RecordOutput = False ORDER BY Entity, CRN;",
                     "SELECT * FROM Qelmoras WHERE RecordOutput = 0 ORDER BY Entity COLLATE NOCASE, CRN "

@@ -3,6 +3,7 @@
 #include "data/QelError.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
 #include <optional>
@@ -232,6 +233,121 @@ TEST_F(RecordsetFiles, MorlaineTwoQueriesMatchCodesAndColumnsRegardlessOfCase)
     EXPECT_EQ(codes.mid(3, 2).join(QLatin1Char(',')).toUpper(), QStringLiteral("QEL,QEL"));
     EXPECT_EQ(codes.mid(5), (QStringList{QStringLiteral("S1"), QStringLiteral("XMAS")}));
 }
+
+// --- Dates in the forms other programs store ------------------------------------------------
+
+// One table as another program may have written it: the date column declared with the given
+// type (or none), indexed, holding one point in time in several stored forms.
+class StoredDates : public RecordsetFiles, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        const QString path = drive + QStringLiteral("/Dates.mdb");
+        testsupport::execSql(path, QStringLiteral("CREATE TABLE Dated (ID INTEGER PRIMARY KEY, D %1);"
+                                                  "CREATE INDEX DatedD ON Dated (D);"
+                                                  "INSERT INTO Dated (ID, D) VALUES"
+                                                  " (1, '2024-04-04 23:59:59'),"
+                                                  " (2, '2024-04-05'),"
+                                                  " (3, '2024-04-05 00:00:00'),"
+                                                  " (4, '2024-04-05T00:00:00'),"
+                                                  " (5, '2024-04-05 00:00:00.000'),"
+                                                  " (6, '2024-04-05T00:00:00.000Z'),"
+                                                  " (7, '2024-04-05 13:00:00'),"
+                                                  " (8, '2024-04-05T13:00'),"
+                                                  " (9, '2024-04-06'),"
+                                                  " (10, NULL),"
+                                                  // No dates: a day-first text, a number, a number as text
+                                                  " (11, '05/04/2024'),"
+                                                  " (12, 45387),"
+                                                  " (13, '1999');")
+                                       .arg(QString::fromLatin1(GetParam())));
+        connect(cn, QStringLiteral("Dates.mdb"));
+    }
+
+    QString ids(const QString &condition)
+    {
+        return column(cn, QStringLiteral("SELECT ID FROM Dated WHERE %1 ORDER BY ID").arg(condition),
+                      QStringLiteral("ID"))
+            .join(QLatin1Char(','));
+    }
+
+    Connection cn;
+};
+
+TEST_P(StoredDates, EveryStoredFormReadsAsItsDate)
+{
+    const QDate day(2024, 4, 5);
+    const QDateTime expected[] = {
+        QDateTime(QDate(2024, 4, 4), QTime(23, 59, 59), Qt::UTC),
+        QDateTime(day, QTime(0, 0), Qt::UTC),
+        QDateTime(day, QTime(0, 0), Qt::UTC),
+        QDateTime(day, QTime(0, 0), Qt::UTC),
+        QDateTime(day, QTime(0, 0), Qt::UTC),
+        QDateTime(day, QTime(0, 0), Qt::UTC),
+        QDateTime(day, QTime(13, 0), Qt::UTC),
+        QDateTime(day, QTime(13, 0), Qt::UTC),
+        QDateTime(QDate(2024, 4, 6), QTime(0, 0), Qt::UTC),
+        QDateTime(),
+        QDateTime(),
+        QDateTime(),
+        QDateTime(),
+    };
+    Recordset rs;
+    rs.open(QStringLiteral("SELECT * FROM Dated ORDER BY ID"), cn);
+    for (const QDateTime &when : expected) {
+        ASSERT_FALSE(rs.eof());
+        const Value d = rs.field(QStringLiteral("D"));
+        EXPECT_EQ(d.toDateTime(), when) << "ID " << rs.field(0).toInteger();
+        rs.moveNext();
+    }
+    EXPECT_TRUE(rs.eof());
+}
+
+TEST_P(StoredDates, ComparisonsWithDatesTakeThePointInTime)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"D <= #04/05/24#", "1,2,3,4,5,6"},
+        {"D < #04/05/24#", "1"},
+        {"D >= #04/05/24#", "2,3,4,5,6,7,8,9"},
+        {"D > #04/05/24#", "7,8,9"},
+        {"D = #04/05/24#", "2,3,4,5,6"},
+        {"D <> #04/05/24#", "1,7,8,9"},
+        {"D = #04/05/2024 13:00#", "7,8"},
+        {"D > #04/04/24 23:59:59# AND D < #04/05/24 13:00#", "2,3,4,5,6"},
+        {"#04/05/24# >= Dated.D", "1,2,3,4,5,6"},
+        {"D BETWEEN #04/05/24# AND #04/05/24 13:00:00#", "2,3,4,5,6,7,8"},
+        {"D BETWEEN #04/06/24# AND #04/05/24#", ""},
+        {"D NOT BETWEEN #04/05/24# AND #04/05/24 13:00:00#", "1,9"},
+        {"D IN (#04/06/24#, #04/04/24 23:59:59#)", "1,9"},
+        {"D NOT IN (#04/05/24#)", "1,7,8,9"},
+        {"ID > 8 OR D IS NULL", "9,10,11,12,13"}, // no date test: rows as they are
+    };
+    for (const auto &[condition, expected] : cases)
+        EXPECT_EQ(ids(QString::fromLatin1(condition)), QString::fromLatin1(expected)) << condition;
+}
+
+TEST_P(StoredDates, AnIndexOnTheDateColumnStillServes)
+{
+    const char *conditions[] = {
+        "D <= #04/05/24#", "D >= #04/06/23# AND D <= #04/05/24#", "D = #04/05/24#",
+        "#04/05/24# < D",  "D BETWEEN #04/06/23# AND #04/05/24#", "D IN (#04/05/24#, #04/06/24#)",
+    };
+    for (const char *condition : conditions) {
+        const QStringList plan =
+            column(cn, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM Dated WHERE %1").arg(condition),
+                   QStringLiteral("detail"));
+        ASSERT_EQ(plan.size(), 1) << condition;
+        EXPECT_TRUE(plan.first().contains(QRegularExpression(
+            QStringLiteral("^SEARCH Dated USING (COVERING )?INDEX DatedD \\(D>\\? AND D<\\?\\)$"))))
+            << condition << ": " << plan.first().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeclaredTypes, StoredDates, ::testing::Values("DATE", "DATETIME", "TEXT", ""),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return *info.param ? std::string(info.param) : std::string("none");
+                         });
 
 // --- Text compares and sorts regardless of case ---------------------------------------------
 

@@ -65,6 +65,42 @@ TEST(Value, NumbersConvert)
     EXPECT_EQ(Value::date(QDate()).kind(), Kind::Null);
 }
 
+// A date column declared TEXT, or without a type, gives texts; where a date is needed, a text in
+// a stored date form is that date, and any other text is none.
+TEST(Value, TextsInAStoredDateFormAreDates)
+{
+    const QDate day(2024, 4, 5);
+    const struct
+    {
+        const char *text;
+        QDateTime when; // invalid: no date
+    } cases[] = {
+        {"2010-01-01", QDateTime(QDate(2010, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"2024-04-05 00:00:00", QDateTime(day, QTime(0, 0), Qt::UTC)},
+        {"2024-04-05T00:00:00.000Z", QDateTime(day, QTime(0, 0), Qt::UTC)},
+        {"2024-04-05T13:00", QDateTime(day, QTime(13, 0), Qt::UTC)},
+        {"2024-04-05 13:00:00.25", QDateTime(day, QTime(13, 0, 0, 250), Qt::UTC)},
+        {"2024-04-05 23:59:59.9999999", QDateTime(day, QTime(23, 59, 59, 999), Qt::UTC)},
+        {"Ann Ash", QDateTime()},
+        {"", QDateTime()},
+        {"05/04/2024", QDateTime()}, // day first: the program's own texts, never a stored date
+        {"2024-02-30", QDateTime()},
+        {"2024-04-05 24:00:00", QDateTime()},
+        {"2024-04-05 13:00.5", QDateTime()},
+        {"2024-04-05 13:00:00.", QDateTime()},
+        {" 2024-04-05", QDateTime()},
+        {"2024-04-05Z", QDateTime()},
+        {"2024-04-05 13:00:00 junk", QDateTime()},
+    };
+    for (const auto &c : cases) {
+        const Value value = Value::text(QString::fromLatin1(c.text));
+        EXPECT_EQ(value.toDateTime(), c.when) << c.text;
+        EXPECT_EQ(value.toDate(), c.when.date()) << c.text;
+        EXPECT_EQ(value.kind(), Kind::Text);
+        EXPECT_EQ(value.toText(), QString::fromLatin1(c.text)); // still the text it was
+    }
+}
+
 TEST(Value, EmptyTextIsNoNull)
 {
     const Value empty = Value::text(QString());
@@ -109,6 +145,8 @@ TEST(StoredForm, ReadsStoredValuesAsTheColumnKind)
     EXPECT_EQ(read(QStringLiteral("2024-04-05 10:00:00"), Kind::Date),
               Value::date(QDateTime(QDate(2024, 4, 5), QTime(10, 0))));
     EXPECT_EQ(read(QStringLiteral("2024-04-05T10:00"), Kind::Date).toDateTime().time(), QTime(10, 0));
+    EXPECT_EQ(read(QStringLiteral("2024-04-05T10:00:00.125Z"), Kind::Date).toDateTime().time(),
+              QTime(10, 0, 0, 125));
     // A text that is no date stays a text rather than being lost.
     EXPECT_EQ(read(QStringLiteral("05/04/2024"), Kind::Date), Value::text(QStringLiteral("05/04/2024")));
     EXPECT_EQ(read(QStringLiteral("2024-02-30"), Kind::Date).kind(), Kind::Text);
@@ -144,6 +182,8 @@ TEST(StoredForm, WritesTheColumnsStoredForm)
               QVariant(QStringLiteral("2024-04-05 10:30:00")));
     EXPECT_EQ(write(Value::date(QDateTime(QDate(2024, 4, 5), QTime(0, 0))), Kind::Date, f),
               QVariant(QStringLiteral("2024-04-05")));
+    EXPECT_EQ(write(Value::date(QDateTime(QDate(2024, 4, 5), QTime(0, 0, 0, 125))), Kind::Date, f),
+              QVariant(QStringLiteral("2024-04-05 00:00:00.125")));
     EXPECT_EQ(write(Value::boolean(true), Kind::Boolean, f), QVariant(qlonglong(1)));
     EXPECT_EQ(write(Value::integer(-1), Kind::Boolean, f), QVariant(qlonglong(1)));
     EXPECT_EQ(write(Value::decimal(125000), Kind::Decimal, f), QVariant(12.5));
