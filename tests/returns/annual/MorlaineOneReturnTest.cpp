@@ -147,7 +147,6 @@ TEST_F(MorlaineOneReturnTest, DatesOfBirthHeldAsTextTakePartInTheAgeTest)
 
 TEST_F(MorlaineOneReturnTest, TransactionsDatedAsTextCountAsThePointInTimeTheyName)
 {
-    GTEST_SKIP() << "needs text dates";
     // Dates in the forms that tools copying data into SQLite write.
     sql(QStringLiteral(
         "DELETE FROM MemberAllTrans; DELETE FROM MemberTrans;"
