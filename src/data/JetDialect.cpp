@@ -184,9 +184,10 @@ bool endsOperand(const QVector<Token> &tokens, int index, int before)
     }
 }
 
-// A right-hand operand that is a number, a date or True/False: letter case cannot matter, and
-// leaving the comparison alone keeps the column's index usable.
-bool isPlainLiteralOperand(const QVector<Token> &tokens, const QVector<int> &sig, int pos)
+// A right-hand operand that is a number, a date or True/False, or a parameter bound to one:
+// letter case cannot matter, and leaving the comparison alone keeps the column's index usable.
+bool isPlainLiteralOperand(const QVector<Token> &tokens, const QVector<int> &sig, int pos,
+                           const QHash<int, bool> &plainParameterAt)
 {
     int p = pos;
     if (p < sig.size() && tokens.at(sig.at(p)).kind == Kind::Op &&
@@ -195,8 +196,8 @@ bool isPlainLiteralOperand(const QVector<Token> &tokens, const QVector<int> &sig
     if (p >= sig.size())
         return false;
     const Token &t = tokens.at(sig.at(p));
-    const bool literal =
-        t.kind == Kind::Number || t.kind == Kind::DateLiteral || isWord(t, "TRUE") || isWord(t, "FALSE");
+    const bool literal = t.kind == Kind::Number || t.kind == Kind::DateLiteral || isWord(t, "TRUE") ||
+                         isWord(t, "FALSE") || plainParameterAt.value(sig.at(p), false);
     if (!literal)
         return false;
     if (p + 1 < sig.size()) {
@@ -717,10 +718,15 @@ FromClause readFrom(const SelectShape &shape)
 
 } // namespace
 
-QString translate(const QString &sql)
+QString translate(const QString &sql, const QList<bool> &plainParameters)
 {
     const QVector<Token> tokens = tokenize(sql);
     const QVector<int> sig = significantIndexes(tokens);
+    QHash<int, bool> plainParameterAt; // by token
+    for (qsizetype p = 0, n = 0; p < sig.size() && n < plainParameters.size(); ++p) {
+        if (tokens.at(sig.at(p)).kind == Kind::Param)
+            plainParameterAt.insert(sig.at(p), plainParameters.at(n++));
+    }
     QVector<QString> text(tokens.size());
     QVector<QString> suffix(tokens.size());
     for (int i = 0; i < tokens.size(); ++i)
@@ -827,7 +833,7 @@ QString translate(const QString &sql)
                 operandAt = p + 2;
             }
             if (comparison && endsOperand(tokens, sig.at(p - 1), p >= 2 ? sig.at(p - 2) : -1) &&
-                !isPlainLiteralOperand(tokens, sig, operandAt)) {
+                !isPlainLiteralOperand(tokens, sig, operandAt, plainParameterAt)) {
                 suffix[sig.at(p - 1)] += kCollate;
             }
         }

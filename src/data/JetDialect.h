@@ -16,12 +16,14 @@
 // - the words True and False become 1 and 0;
 // - text compares and sorts without regard to letter case: COLLATE NOCASE goes on the left
 //   operand of every comparison (=, <>, !=, <, <=, >, >=, IN, BETWEEN) and on every ORDER BY and
-//   GROUP BY term.
+//   GROUP BY term. A comparison with a number, a date or True/False is left alone, so that an
+//   index still serves it; so is one with a "?" whose value will be one of those: give one flag
+//   per "?" in plainParameters, in the order they stand.
 // Nothing inside string literals, quoted names or comments is touched.
 // An impossible date literal ("#02/30/24#") raises QelError.
 namespace JetDialect {
 
-QString translate(const QString &sql);
+QString translate(const QString &sql, const QList<bool> &plainParameters = {});
 
 struct TableRef
 {

@@ -328,7 +328,13 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
     if (access)
         p->writeRefusal = access->writeRefusal();
 
-    const QString statement = jet ? JetDialect::translate(sql) : sql;
+    QList<bool> plainParameters;
+    for (const QVariant &value : parameters) {
+        const int type = value.typeId();
+        plainParameters.append(!value.isNull() && type != QMetaType::QString && type != QMetaType::QByteArray &&
+                               type != QMetaType::QChar);
+    }
+    const QString statement = jet ? JetDialect::translate(sql, plainParameters) : sql;
     if (access)
         access->copyTablesFor(statement, db);
     const bool singleTable = jet && JetDialect::isSingleTableSelect(statement);

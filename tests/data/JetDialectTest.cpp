@@ -128,6 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "SELECT a -- a = 'x'\nFROM T /* b = 'y' */"}),
     [](const ::testing::TestParamInfo<Translation> &info) { return std::string(info.param.name); });
 
+TEST(JetDialect, ParametersBoundToNumbersAreLeftAlone)
+{
+    const QString sql = QStringLiteral("WHERE MemberNo = ? AND Code IN (?, ?) AND d <= ?");
+    EXPECT_EQ(JetDialect::translate(sql, {true, false, false, true}),
+              QStringLiteral("WHERE MemberNo = ? AND Code COLLATE NOCASE IN (?, ?) AND d <= ?"));
+    // Without flags every parameter may be text.
+    EXPECT_EQ(JetDialect::translate(sql), QStringLiteral("WHERE MemberNo COLLATE NOCASE = ? AND Code COLLATE "
+                                                         "NOCASE IN (?, ?) AND d COLLATE NOCASE <= ?"));
+}
+
 TEST(JetDialect, ImpossibleDateLiteralIsRefused)
 {
     EXPECT_THROW(JetDialect::translate(QStringLiteral("x = #02/30/24#")), QelError);

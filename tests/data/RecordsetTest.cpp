@@ -414,6 +414,26 @@ TEST_F(Register, ParametersAreValuesNeverStatementText)
     EXPECT_EQ(rs.field(QStringLiteral("CRN")).toText(), QStringLiteral("AB123456C"));
 }
 
+TEST_F(MorlaineOne, ANumberBoundAsAParameterKeepsTheIndex)
+{
+    // The per-member queries of the annual return run once per member: a comparison that loses
+    // the member number's index turns each into a scan of the whole table.
+    cn.close(); // a plan is made from the schema the connection read when it opened
+    testsupport::execSql(drive + QStringLiteral("/Morlaine.mdb"),
+                         QStringLiteral("CREATE INDEX TransMember ON MemberAllTrans (MemberNo)"));
+    connect(cn, QStringLiteral("Morlaine.mdb"));
+    const QString sql = QStringLiteral("EXPLAIN QUERY PLAN Select * from MemberAllTrans where MemberNo = ?");
+    const auto plan = [&](const QVariant &value) {
+        Recordset rs;
+        rs.open(sql, cn, Cursor::ForwardOnly, Lock::ReadOnly, {value});
+        return rs.field(QStringLiteral("detail")).toText();
+    };
+    EXPECT_TRUE(plan(1001).contains(QLatin1String("USING INDEX TransMember"))) << plan(1001).toStdString();
+    EXPECT_TRUE(plan(qint64(1001)).contains(QLatin1String("USING INDEX TransMember")));
+    // Text still compares regardless of case, which an index in binary order cannot serve.
+    EXPECT_FALSE(plan(QStringLiteral("1001")).contains(QLatin1String("USING INDEX")));
+}
+
 TEST_F(Register, NonZeroBooleansReadTrue)
 {
     testsupport::execSql(path, QStringLiteral("UPDATE Qelmoras SET RecordOutput = -1 WHERE ID = 1; "
