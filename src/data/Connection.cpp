@@ -181,3 +181,27 @@ QSqlDatabase Connection::database() const
 {
     return QSqlDatabase::database(m_name, false);
 }
+
+void Connection::beginTrans()
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw QelError(DataErrors::ObjectClosed, DataErrors::connectionSource(),
+                       QStringLiteral("Operation is not allowed when the connection is closed."));
+    if (!db.transaction())
+        throw QelError(DataErrors::QueryFailed, DataErrors::connectionSource(), errorText(db.lastError()));
+}
+
+void Connection::commitTrans()
+{
+    QSqlDatabase db = database();
+    if (!db.commit())
+        throw QelError(DataErrors::QueryFailed, DataErrors::connectionSource(), errorText(db.lastError()));
+}
+
+void Connection::rollbackTrans()
+{
+    QSqlDatabase db = database();
+    if (!db.rollback())
+        throw QelError(DataErrors::QueryFailed, DataErrors::connectionSource(), errorText(db.lastError()));
+}

@@ -29,6 +29,12 @@ public:
     Dialect dialect() const { return m_dialect; }
     QSqlDatabase database() const;
 
+    // A transaction over every statement on this connection; rollbackTrans drops their changes.
+    // Each raises QelError when the database refuses it. See also Transaction.
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+
 private:
     QString m_connectionString;
     QString m_name; // the QSqlDatabase connection name, unique to this object

@@ -67,6 +67,7 @@ struct Recordset::Private
     QString connectionName;
     Connection::Dialect dialect = Connection::Dialect::Jet;
     LockType lock = LockType::ReadOnly;
+    UpdateCriteria criteria = UpdateCriteria::ChangedColumns;
 
     QStringList names;
     QHash<QString, int> byName;      // as the query gave them
@@ -271,6 +272,7 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
     p->connectionName = connection.database().connectionName();
     p->dialect = connection.dialect();
     p->lock = lock;
+    p->criteria = d->criteria;
     const QSqlDatabase db = connection.database();
     const bool jet = p->dialect == Connection::Dialect::Jet;
 
@@ -351,7 +353,9 @@ bool Recordset::isOpen() const
 void Recordset::close()
 {
     // Changes not yet saved are dropped, as nothing asked for them to be written.
+    const UpdateCriteria criteria = d->criteria;
     d = std::make_unique<Private>();
+    d->criteria = criteria;
 }
 
 bool Recordset::bof() const
@@ -510,11 +514,21 @@ void Recordset::update()
             // Optimistic: the row must still hold what was read for every field being changed.
             QStringList sets;
             QStringList checks;
+            QList<int> checked;
             for (auto it = d->pending.constBegin(); it != d->pending.constEnd(); ++it) {
                 const QString column = JetDialect::quoteName(d->tableColumn.at(it.key()));
                 sets.append(column + QStringLiteral(" = ?"));
-                checks.append(column + QStringLiteral(" IS ?"));
+                if (d->criteria == UpdateCriteria::ChangedColumns)
+                    checked.append(it.key());
             }
+            if (d->criteria == UpdateCriteria::AllColumns) {
+                for (int f = 0; f < d->fieldCount(); ++f) {
+                    if (!d->tableColumn.at(f).isEmpty())
+                        checked.append(f);
+                }
+            }
+            for (const int f : std::as_const(checked))
+                checks.append(JetDialect::quoteName(d->tableColumn.at(f)) + QStringLiteral(" IS ?"));
             const QString sql =
                 QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
                     .arg(table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" AND ")));
@@ -523,8 +537,8 @@ void Recordset::update()
             for (const QVariant &value : std::as_const(d->pending))
                 q.addBindValue(value);
             q.addBindValue(d->key(d->pos));
-            for (auto it = d->pending.constBegin(); it != d->pending.constEnd(); ++it)
-                q.addBindValue(d->stored(d->pos, it.key()));
+            for (const int f : std::as_const(checked))
+                q.addBindValue(d->stored(d->pos, f));
             if (!q.exec())
                 fail(DataErrors::QueryFailed, errorText(q.lastError()));
             if (q.numRowsAffected() == 0)
@@ -572,4 +586,25 @@ void Recordset::deleteCurrent()
                                                      "deleted since it was last read."));
     d->deleted[d->pos] = true;
     --d->visibleRows;
+}
+
+void Recordset::setUpdateCriteria(UpdateCriteria criteria)
+{
+    d->criteria = criteria;
+}
+
+void Recordset::resync()
+{
+    d->requireOpen();
+    if (!d->updatable())
+        return; // without a key there is no row to find again
+    d->pending.clear();
+    if (d->mode == Private::Mode::Adding)
+        d->pos = d->positionBeforeAdd;
+    d->mode = Private::Mode::None;
+    const QSqlDatabase db = d->database();
+    for (int row = 0; row < d->rowCount; ++row) {
+        if (!d->deleted.at(row))
+            d->reread(db, row, d->key(row));
+    }
 }

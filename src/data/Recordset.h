@@ -19,6 +19,9 @@ class Recordset
 public:
     enum class CursorType { ForwardOnly, Static };
     enum class LockType { ReadOnly, Optimistic };
+    // What an optimistic update requires of the row in the table: that the fields being changed
+    // still hold what was read (the default), or that every field does.
+    enum class UpdateCriteria { ChangedColumns, AllColumns };
 
     Recordset();
     ~Recordset();
@@ -48,6 +51,13 @@ public:
     void update();
     void cancelUpdate();
     void deleteCurrent();
+
+    void setUpdateCriteria(UpdateCriteria criteria);
+
+    // Reads every row again from its table, keeping the set of rows and the position: after a
+    // rolled-back transaction the rows show what the table holds. A row that is no longer in
+    // the table keeps what was read.
+    void resync();
 
 private:
     struct Private;
