@@ -1,0 +1,110 @@
+#include "returns/periodic/PeriodicReturnFormat.h"
+
+#include "data/Formats.h"
+#include "data/StoredForm.h"
+
+namespace PeriodicReturnFormat {
+
+namespace {
+
+const QString kBar = QStringLiteral("|");
+
+// Day 0 of the serial day count that dates held as numbers use.
+const QDate kSerialDayZero(1899, 12, 30);
+
+} // namespace
+
+QString crn9(const Value &crn)
+{
+    const QString text = crn.toText();
+    return text.size() >= 9 ? text.left(9) : text.leftJustified(9, QLatin1Char(' '));
+}
+
+QString dateField(const Value &date)
+{
+    switch (date.kind()) {
+    case Value::Kind::Null:
+        return QString();
+    case Value::Kind::Date:
+        return formatYyyyMmDd(date.toDate());
+    case Value::Kind::Integer:
+    case Value::Kind::Decimal: {
+        const QDate day = kSerialDayZero.addDays(date.toInteger());
+        return day.isValid() ? formatYyyyMmDd(day) : date.toText();
+    }
+    default:
+        break;
+    }
+    const QString text = date.toText();
+    QDate day = parseDayFirstDate(text);
+    if (!day.isValid())
+        day = StoredForm::parseDateText(text.trimmed()).date();
+    return day.isValid() ? formatYyyyMmDd(day) : text;
+}
+
+QString amountField(const Value &amount)
+{
+    switch (amount.kind()) {
+    case Value::Kind::Null:
+        return QString();
+    case Value::Kind::Integer:
+    case Value::Kind::Decimal:
+    case Value::Kind::Boolean:
+        return formatAmount(amount.toTenThousandths());
+    default:
+        break;
+    }
+    const QString text = amount.toText();
+    const LeadingNumber number = leadingNumber(text);
+    if (number.isEmpty() || number.text() != text.trimmed() || !number.fitsTenThousandths())
+        return text;
+    return formatAmount(number.toTenThousandths());
+}
+
+QString headerLine(const QDate &periodEnd)
+{
+    return QStringLiteral("Header|") + formatYyyyMmDd(periodEnd);
+}
+
+std::optional<QString> eventLine(const EventFields &e)
+{
+    const QString kind = e.entity.toText().toUpper();
+    const QString crn = crn9(e.crn);
+    const QString dob = dateField(e.dob);
+    if (kind == QLatin1String("VOUCHER"))
+        return QStringLiteral("Voucher|") + crn + kBar + dob + kBar + amountField(e.amount);
+    if (kind == QLatin1String("RAA"))
+        return QStringLiteral("RAA|") + crn + kBar + dob + kBar + amountField(e.amount) + kBar;
+    if (kind == QLatin1String("ENDOWMENT"))
+        return QStringLiteral("Endowment|") + crn + kBar + dob + kBar + amountField(e.amount) + kBar +
+               e.type.toText() + kBar + e.ref.toText();
+    if (kind == QLatin1String("CHILDDEATH"))
+        return QStringLiteral("ChildDeath|") + crn + kBar + dob + kBar + dateField(e.dod);
+    if (kind == QLatin1String("TRANSFEREDIN"))
+        return QStringLiteral("TransferedIn|") + crn + kBar + dob;
+    if (kind == QLatin1String("EXCEPTION"))
+        return QStringLiteral("Exception|") + crn + kBar + dob + kBar + e.type.toText() + kBar +
+               e.ref.toText();
+    return std::nullopt;
+}
+
+QString sentRef(std::int32_t minId, std::int32_t maxId)
+{
+    return QStringLiteral("From ID %1 to %2").arg(minId).arg(maxId);
+}
+
+QString logCopyName(const QDate &periodEnd, const QTime &start)
+{
+    return QStringLiteral("C:\\temp\\ZV") + formatDdMmYyyyCompact(periodEnd) + QLatin1Char('-') +
+           formatZeroHash(start.hour()) + formatZeroHash(start.minute()) + QStringLiteral(".log");
+}
+
+QDate defaultPeriodEnd(const QDate &today)
+{
+    const int d = today.day();
+    if (d <= 14)
+        return today.addDays(-d);
+    return today.addDays(-(d - 15));
+}
+
+} // namespace PeriodicReturnFormat

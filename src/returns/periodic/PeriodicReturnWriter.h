@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+class Connection;
+class QIODevice;
+class Recordset;
+
+// "&Create ASCII": writes the periodic return into the returns folder, marks every row of the
+// snapshot as sent and keeps a dated log copy of the file.
+//
+// A run is all or nothing. The marks go into one transaction, which is committed only after the
+// complete file has replaced the old one, so a process stopped at any moment leaves the old file
+// and no marks, the new file and no marks, or the new file and all marks. A run that fails
+// leaves the old file and no marks, and the snapshot as the register holds it.
+class PeriodicReturnWriter
+{
+public:
+    struct Inputs
+    {
+        QDate periodEnd;
+        int pendingCount = 0; // the rows of the snapshot; with none, "NilReturn" and no row read
+        std::int32_t minId = 0;
+        std::int32_t maxId = 0;
+        QString returnsPath; // the prefix the file name goes behind, as GetReturnsPath gives it
+        // The time at the start of the run, and today as each row is marked; the program's
+        // clock when empty.
+        std::function<QDateTime()> clock;
+    };
+
+    enum class Failure {
+        None,
+        ReturnFile, // the return file could not be written or put in place
+        RowChanged, // a row was changed or deleted in the register after the snapshot was taken
+        Register,   // the register refused the marks: locked by another program, read-only, ...
+    };
+
+    struct Outcome
+    {
+        Failure failure = Failure::None;
+        QString returnFile; // as the messages name it: the returns path and "IRReturn.txt"
+        QString logCopy;    // "C:\temp\ZV....log"
+        bool logCopied = false;
+        QString details; // what failed, in the system's own words
+    };
+
+    enum class Stage { Begun, RowMarked, FileWritten, FileInPlace, Committed };
+    // Told as the run passes each stage, with the number of rows marked so far.
+    using StageHook = std::function<void(Stage stage, int rowsMarked)>;
+
+    class WriteError : public std::runtime_error
+    {
+    public:
+        explicit WriteError(const QString &what)
+            : std::runtime_error(what.toStdString())
+        {
+        }
+    };
+
+    PeriodicReturnWriter(Connection &connection, Recordset &rows, Inputs inputs);
+
+    void setStageHook(StageHook hook) { m_hook = std::move(hook); }
+
+    // The return's lines into out, each row marked right after its line, from the first row to
+    // the last. The marks are saved through the rows, so the caller's transaction holds them.
+    // Raises QelError for a row that cannot be saved, WriteError when out takes too little.
+    void write(QIODevice &out);
+
+    // The whole run: the file, the marks and the log copy.
+    Outcome run();
+
+private:
+    QDateTime now() const;
+    void stage(Stage s) const;
+
+    Connection &m_connection;
+    Recordset &m_rows;
+    Inputs m_in;
+    StageHook m_hook;
+    int m_marked = 0;
+    QString m_currentRow; // the row being written, for a failure's details
+};
