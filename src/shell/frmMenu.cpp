@@ -11,6 +11,7 @@
 #include "platform/Twips.h"
 #include "register/frmQELMaint.h"
 #include "register/frmQELView.h"
+#include "returns/periodic/frmQELOUTPUT.h"
 #include "shell/MenuSettings.h"
 #include "shell/frmAbout.h"
 
@@ -322,7 +323,7 @@ void frmMenu::cmdEnquiry_Click()
 
 void frmMenu::cmdOutput_Click()
 {
-    // The periodic return window is not in this build yet.
+    frmQELOUTPUT::showWindow();
 }
 
 void frmMenu::cmdAnnualReturn_Click()

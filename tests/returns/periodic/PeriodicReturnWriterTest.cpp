@@ -321,8 +321,9 @@ TEST_P(RunFailures, LeaveTheOldFileAndNoMarks)
     EXPECT_TRUE(logCopies().isEmpty());
     for (const QString &row : marks())
         EXPECT_FALSE(row.contains(QStringLiteral("From ID"))) << qPrintable(row);
-    if (c.failure != Failure::RowChanged)
+    if (c.failure != Failure::RowChanged) {
         EXPECT_EQ(marks(), kExampleUnmarked);
+    }
 
     if (!c.mendIt)
         return;
