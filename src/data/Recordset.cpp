@@ -12,11 +12,89 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVector>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
 // The hidden last column of an updatable query: the row's key in its table.
 const QString kKeyAlias = QStringLiteral("qel_rowid_");
+
+// A set of row keys as a statement names it: "rowid IN (<set>)" with the set's bound values.
+// The engine reads one JSON array of them where it can; otherwise they go in groups of bound
+// values, well under any build's limit on them.
+struct KeySet
+{
+    QString set;
+    QVariantList values;
+};
+
+bool readsJson(const QSqlDatabase &db)
+{
+    static const bool json = [&db] {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("SELECT value FROM json_each('[1]')")) && q.next();
+    }();
+    return json;
+}
+
+QList<KeySet> keySets(const QSqlDatabase &db, const QVariantList &keys)
+{
+    QList<KeySet> sets;
+    if (readsJson(db)) {
+        QString array;
+        array.reserve(keys.size() * 8 + 2);
+        array += QLatin1Char('[');
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                array += QLatin1Char(',');
+            array += QString::number(keys.at(i).toLongLong());
+        }
+        array += QLatin1Char(']');
+        sets.append({QStringLiteral("SELECT value FROM json_each(?)"), {array}});
+        return sets;
+    }
+    constexpr qsizetype perSet = 200;
+    for (qsizetype at = 0; at < keys.size(); at += perSet) {
+        KeySet set;
+        set.values = keys.mid(at, perSet);
+        for (qsizetype i = 0; i < set.values.size(); ++i)
+            set.set += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        sets.append(set);
+    }
+    return sets;
+}
+
+// Whether two stored values are the same, as "IS" compares them for an unchanged row.
+bool sameStored(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const auto isNumber = [](const QVariant &v) {
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::ULongLong:
+        case QMetaType::UInt:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (isNumber(a) && isNumber(b)) {
+        const bool whole = a.typeId() != QMetaType::Double && a.typeId() != QMetaType::Float &&
+                           b.typeId() != QMetaType::Double && b.typeId() != QMetaType::Float;
+        return whole ? a.toLongLong() == b.toLongLong() : a.toDouble() == b.toDouble();
+    }
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    if (isNumber(a) != isNumber(b))
+        return false;
+    return a.toString() == b.toString();
+}
 
 [[noreturn]] void fail(std::uint32_t number, const QString &description)
 {
@@ -154,7 +232,87 @@ struct Recordset::Private
 
     void setKinds(const QSqlDatabase &db, const QString &sql, bool singleTable);
     void reread(const QSqlDatabase &db, int row, const QVariant &rowKey);
+
+    // What the database said, when the rows were last read or saved in bulk, about changes made
+    // by other connections and by this one; while both stand, the rows hold what the table holds.
+    qint64 dataVersion = -1;
+    qint64 totalChanges = -1;
+    static std::pair<qint64, qint64> changeStamp(const QSqlDatabase &db);
+    void stamp(const QSqlDatabase &db) { std::tie(dataVersion, totalChanges) = changeStamp(db); }
+    bool unchangedSinceStamp(const QSqlDatabase &db) const
+    {
+        return dataVersion >= 0 && changeStamp(db) == std::make_pair(dataVersion, totalChanges);
+    }
+
+    QList<int> liveRows() const
+    {
+        QList<int> rows;
+        rows.reserve(visibleRows);
+        for (int row = 0; row < rowCount; ++row) {
+            if (!deleted.at(row))
+                rows.append(row);
+        }
+        return rows;
+    }
+    // The table's current values of the given fields for the given rows, by row; a row no longer
+    // in the table is missing.
+    QHash<int, QVariantList> readRows(const QSqlDatabase &db, const QList<int> &rows,
+                                      const QList<int> &fields) const;
 };
+
+std::pair<qint64, qint64> Recordset::Private::changeStamp(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    qint64 version = -1;
+    qint64 changes = -1;
+    if (q.exec(QStringLiteral("PRAGMA data_version")) && q.next())
+        version = q.value(0).toLongLong();
+    if (q.exec(QStringLiteral("SELECT total_changes()")) && q.next())
+        changes = q.value(0).toLongLong();
+    return {version, changes};
+}
+
+QHash<int, QVariantList> Recordset::Private::readRows(const QSqlDatabase &db, const QList<int> &rows,
+                                                      const QList<int> &fields) const
+{
+    QStringList columns;
+    for (const int f : fields)
+        columns.append(JetDialect::quoteName(tableColumn.at(f)));
+    columns.append(QStringLiteral("rowid"));
+    QHash<qint64, int> rowOfKey;
+    rowOfKey.reserve(rows.size());
+    for (const int row : rows)
+        rowOfKey.insert(key(row).toLongLong(), row);
+
+    QHash<int, QVariantList> found;
+    found.reserve(rows.size());
+    QVariantList keys;
+    keys.reserve(rows.size());
+    for (const int row : rows)
+        keys.append(key(row));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    for (const KeySet &set : keySets(db, keys)) {
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
+                           .arg(columns.join(QStringLiteral(", ")), JetDialect::quoteName(table), set.set)))
+            fail(DataErrors::QueryFailed, errorText(q.lastError()));
+        for (const QVariant &value : set.values)
+            q.addBindValue(value);
+        if (!q.exec())
+            fail(DataErrors::QueryFailed, errorText(q.lastError()));
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(fields.size());
+            for (int c = 0; c < fields.size(); ++c)
+                values.append(q.value(c));
+            found.insert(rowOfKey.value(q.value(int(fields.size())).toLongLong(), -1), values);
+        }
+        if (q.lastError().isValid())
+            fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    }
+    return found;
+}
 
 void Recordset::Private::setKinds(const QSqlDatabase &db, const QString &sql, bool singleTable)
 {
@@ -288,6 +446,10 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
         withKey = statement.left(at).trimmed() +
                   QStringLiteral(", %1.rowid AS %2 ").arg(qualifier, kKeyAlias) + statement.mid(at);
     }
+
+    // Taken before the rows are read, so that a change made meanwhile is never missed.
+    if (!withKey.isEmpty())
+        p->stamp(db);
 
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -593,6 +755,104 @@ void Recordset::setUpdateCriteria(UpdateCriteria criteria)
     d->criteria = criteria;
 }
 
+void Recordset::updateAll(const QList<std::pair<QString, Value>> &fields)
+{
+    d->requireUpdatable();
+    cancelUpdate();
+    QList<int> changed;
+    QVariantList stored;
+    for (const auto &[name, value] : fields) {
+        const int index = d->index(name);
+        const QString &column = d->tableColumn.at(index);
+        if (column.isEmpty())
+            fail(DataErrors::NotUpdatable,
+                 QStringLiteral("The field %1 is not a column of the table %2, so it "
+                                "cannot be updated.")
+                     .arg(name, d->table));
+        changed.append(index);
+        stored.append(StoredForm::write(value, d->kinds.at(index), column));
+    }
+    const QList<int> rows = d->liveRows();
+    if (rows.isEmpty() || changed.isEmpty())
+        return;
+    QList<int> checked = changed;
+    if (d->criteria == UpdateCriteria::AllColumns) {
+        checked.clear();
+        for (int f = 0; f < d->fieldCount(); ++f) {
+            if (!d->tableColumn.at(f).isEmpty())
+                checked.append(f);
+        }
+    }
+
+    const QSqlDatabase db = d->database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto exec = [&](const QString &sql) {
+        if (!q.exec(sql))
+            fail(DataErrors::QueryFailed, errorText(q.lastError()));
+        q.finish();
+    };
+    const QString table = JetDialect::quoteName(d->table);
+    // A savepoint makes the rows one change, inside the caller's transaction or on their own.
+    exec(QStringLiteral("SAVEPOINT qel_update_all"));
+    try {
+        // Reading first holds off other connections' commits until the savepoint ends.
+        exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table));
+        if (!d->unchangedSinceStamp(db)) {
+            const QHash<int, QVariantList> now = d->readRows(db, rows, checked);
+            for (const int row : rows) {
+                const auto it = now.constFind(row);
+                bool same = it != now.constEnd();
+                for (int c = 0; same && c < checked.size(); ++c)
+                    same = sameStored(it.value().at(c), d->stored(row, checked.at(c)));
+                if (!same) {
+                    d->pos = row;
+                    fail(DataErrors::RowNotFound,
+                         QStringLiteral("Row cannot be located for updating. Some values may have been "
+                                        "changed since it was last read."));
+                }
+            }
+        }
+
+        QStringList sets;
+        for (const int f : std::as_const(changed))
+            sets.append(JetDialect::quoteName(d->tableColumn.at(f)) + QStringLiteral(" = ?"));
+        QVariantList keys;
+        keys.reserve(rows.size());
+        for (const int row : rows)
+            keys.append(d->key(row));
+        qsizetype affected = 0;
+        for (const KeySet &set : keySets(db, keys)) {
+            if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (%3)")
+                               .arg(table, sets.join(QStringLiteral(", ")), set.set)))
+                fail(DataErrors::QueryFailed, errorText(q.lastError()));
+            for (const QVariant &value : std::as_const(stored))
+                q.addBindValue(value);
+            for (const QVariant &value : set.values)
+                q.addBindValue(value);
+            if (!q.exec())
+                fail(DataErrors::QueryFailed, errorText(q.lastError()));
+            affected += q.numRowsAffected();
+        }
+        if (affected != rows.size())
+            fail(DataErrors::RowNotFound,
+                 QStringLiteral("Row cannot be located for updating. It may have been "
+                                "deleted since it was last read."));
+        exec(QStringLiteral("RELEASE qel_update_all"));
+    } catch (const QelError &) {
+        QSqlQuery undo(db);
+        undo.exec(QStringLiteral("ROLLBACK TO qel_update_all"));
+        undo.exec(QStringLiteral("RELEASE qel_update_all"));
+        throw;
+    }
+
+    for (const int row : rows) {
+        for (int c = 0; c < changed.size(); ++c)
+            d->raw[qsizetype(row) * d->stride + changed.at(c)] = stored.at(c);
+    }
+    d->stamp(db);
+}
+
 void Recordset::resync()
 {
     d->requireOpen();
@@ -603,8 +863,17 @@ void Recordset::resync()
         d->pos = d->positionBeforeAdd;
     d->mode = Private::Mode::None;
     const QSqlDatabase db = d->database();
-    for (int row = 0; row < d->rowCount; ++row) {
-        if (!d->deleted.at(row))
-            d->reread(db, row, d->key(row));
+    QList<int> fields;
+    for (int f = 0; f < d->fieldCount(); ++f) {
+        if (!d->tableColumn.at(f).isEmpty())
+            fields.append(f);
+    }
+    d->stamp(db);
+    const QHash<int, QVariantList> now = d->readRows(db, d->liveRows(), fields);
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+        if (it.key() < 0)
+            continue;
+        for (int c = 0; c < fields.size(); ++c)
+            d->raw[qsizetype(it.key()) * d->stride + fields.at(c)] = it.value().at(c);
     }
 }

@@ -170,4 +170,47 @@ TEST_F(RegisterTransactions, ResyncAfterRollbackShowsTheTableAndKeepsTheRows)
     EXPECT_EQ(amounts(), QStringLiteral("13 20 40"));
 }
 
+// Marks as the periodic return saves them: every row at once, or none.
+TEST_F(RegisterTransactions, UpdateAllSavesEveryRowOrNone)
+{
+    Recordset rs;
+    rs.setUpdateCriteria(Recordset::UpdateCriteria::AllColumns);
+    rs.open(QStringLiteral("SELECT * FROM Qelmoras ORDER BY ID"), cn, Cursor::Static, Lock::Optimistic);
+    const QList<std::pair<QString, Value>> marks{
+        {QStringLiteral("Amount"), Value::decimal(50000)},
+        {QStringLiteral("SentRef"), Value::text(QStringLiteral("run 1"))}};
+
+    // Changes to other rows, and this recordset's own saves, are no reason to refuse.
+    testsupport::execSql(file, QStringLiteral("INSERT INTO Qelmoras (Entity, Amount) VALUES ('New', 40)"));
+    rs.moveNext();
+    setAmount(rs, 210000);
+    rs.updateAll(marks);
+    EXPECT_EQ(amounts(), QStringLiteral("5 5 5 40"));
+    rs.moveFirst();
+    EXPECT_EQ(rs.field(QStringLiteral("SentRef")).toText(), QStringLiteral("run 1"));
+    rs.updateAll({{QStringLiteral("Amount"), Value::decimal(60000)}}); // again, with nothing changed since
+    EXPECT_EQ(amounts(), QStringLiteral("6 6 6 40"));
+
+    struct Case
+    {
+        const char *elsewhere;
+        qint64 rowAtFault;
+    };
+    for (const Case c : {Case{"UPDATE Qelmoras SET CRN = 'ZZ999999Z' WHERE ID = 2", 2},
+                         Case{"DELETE FROM Qelmoras WHERE ID = 3", 3}}) {
+        testsupport::execSql(file, QString::fromLatin1(c.elsewhere));
+        rs.moveFirst();
+        try {
+            rs.updateAll({{QStringLiteral("Amount"), Value::decimal(70000)}});
+            ADD_FAILURE() << c.elsewhere << ": saved";
+        } catch (const QelError &e) {
+            EXPECT_EQ(e.number(), DataErrors::RowNotFound) << c.elsewhere;
+            EXPECT_EQ(rs.field(QStringLiteral("ID")).toInteger(), c.rowAtFault) << c.elsewhere;
+        }
+        EXPECT_TRUE(amounts().startsWith(QStringLiteral("6 6")))
+            << c.elsewhere << ": " << amounts().toStdString();
+        rs.resync();
+    }
+}
+
 } // namespace

@@ -35,14 +35,21 @@ void open(Recordset &rows, Connection &connection)
 
 QStringList listEntries(Recordset &rows)
 {
+    int entity = -1;
+    int crn = -1;
+    for (int i = 0; i < rows.fieldCount(); ++i) {
+        if (rows.fieldName(i).compare(QLatin1String("Entity"), Qt::CaseInsensitive) == 0 && entity < 0)
+            entity = i;
+        else if (rows.fieldName(i).compare(QLatin1String("CRN"), Qt::CaseInsensitive) == 0 && crn < 0)
+            crn = i;
+    }
+    if (entity < 0 || crn < 0) // the field's own error
+        rows.field(entity < 0 ? QStringLiteral("Entity") : QStringLiteral("CRN"));
     QStringList entries;
     entries.reserve(rows.recordCount());
-    rows.moveFirst();
-    while (!rows.eof()) {
-        entries.append(rows.field(QStringLiteral("Entity")).toText() + QStringLiteral(" - ") +
-                       rows.field(QStringLiteral("CRN")).toText());
-        rows.moveNext();
-    }
+    const QString separator = QStringLiteral(" - ");
+    for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+        entries.append(rows.field(entity).toText() + separator + rows.field(crn).toText());
     return entries;
 }
 

@@ -3,11 +3,11 @@
 #include "data/Formats.h"
 #include "data/StoredForm.h"
 
+#include <QStringBuilder>
+
 namespace PeriodicReturnFormat {
 
 namespace {
-
-const QString kBar = QStringLiteral("|");
 
 // Day 0 of the serial day count that dates held as numbers use.
 const QDate kSerialDayZero(1899, 12, 30);
@@ -69,22 +69,23 @@ QString headerLine(const QDate &periodEnd)
 std::optional<QString> eventLine(const EventFields &e)
 {
     const QString kind = e.entity.toText().toUpper();
-    const QString crn = crn9(e.crn);
-    const QString dob = dateField(e.dob);
+    const QChar bar = QLatin1Char('|');
     if (kind == QLatin1String("VOUCHER"))
-        return QStringLiteral("Voucher|") + crn + kBar + dob + kBar + amountField(e.amount);
+        return QStringLiteral("Voucher|") % crn9(e.crn) % bar % dateField(e.dob) % bar %
+               amountField(e.amount);
     if (kind == QLatin1String("RAA"))
-        return QStringLiteral("RAA|") + crn + kBar + dob + kBar + amountField(e.amount) + kBar;
+        return QStringLiteral("RAA|") % crn9(e.crn) % bar % dateField(e.dob) % bar % amountField(e.amount) %
+               bar;
     if (kind == QLatin1String("ENDOWMENT"))
-        return QStringLiteral("Endowment|") + crn + kBar + dob + kBar + amountField(e.amount) + kBar +
-               e.type.toText() + kBar + e.ref.toText();
+        return QStringLiteral("Endowment|") % crn9(e.crn) % bar % dateField(e.dob) % bar %
+               amountField(e.amount) % bar % e.type.toText() % bar % e.ref.toText();
     if (kind == QLatin1String("CHILDDEATH"))
-        return QStringLiteral("ChildDeath|") + crn + kBar + dob + kBar + dateField(e.dod);
+        return QStringLiteral("ChildDeath|") % crn9(e.crn) % bar % dateField(e.dob) % bar % dateField(e.dod);
     if (kind == QLatin1String("TRANSFEREDIN"))
-        return QStringLiteral("TransferedIn|") + crn + kBar + dob;
+        return QStringLiteral("TransferedIn|") % crn9(e.crn) % bar % dateField(e.dob);
     if (kind == QLatin1String("EXCEPTION"))
-        return QStringLiteral("Exception|") + crn + kBar + dob + kBar + e.type.toText() + kBar +
-               e.ref.toText();
+        return QStringLiteral("Exception|") % crn9(e.crn) % bar % dateField(e.dob) % bar % e.type.toText() %
+               bar % e.ref.toText();
     return std::nullopt;
 }
 

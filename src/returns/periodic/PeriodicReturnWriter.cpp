@@ -16,9 +16,9 @@
 
 namespace {
 
-void put(QIODevice &out, const QString &line)
+void put(QIODevice &out, const QByteArray &bytes)
 {
-    if (!writeWindows1252Line(out, line))
+    if (out.write(bytes) != bytes.size())
         throw PeriodicReturnWriter::WriteError(out.errorString());
 }
 
@@ -72,47 +72,70 @@ QDateTime PeriodicReturnWriter::now() const
 void PeriodicReturnWriter::stage(Stage s) const
 {
     if (m_hook)
-        m_hook(s, m_marked);
+        m_hook(s);
 }
 
-void PeriodicReturnWriter::write(QIODevice &out)
+QString PeriodicReturnWriter::currentRow() const
+{
+    try {
+        if (m_rows.isOpen() && !m_rows.eof())
+            return QStringLiteral("ID %1, %2 %3: ")
+                .arg(m_rows.field(QStringLiteral("ID")).toText(),
+                     m_rows.field(QStringLiteral("Entity")).toText(),
+                     m_rows.field(QStringLiteral("CRN")).toText());
+    } catch (const QelError &) {
+    }
+    return QString();
+}
+
+void PeriodicReturnWriter::writeLines(QIODevice &out)
 {
     using namespace PeriodicReturnFormat;
-    m_marked = 0;
-    put(out, headerLine(m_in.periodEnd));
+    QByteArray bytes;
+    const auto add = [&bytes](const QString &line) {
+        bytes += toWindows1252(line);
+        bytes += "\r\n";
+    };
+    add(headerLine(m_in.periodEnd));
     if (m_in.pendingCount == 0) {
-        put(out, kNilReturn);
+        add(kNilReturn);
+        put(out, bytes);
         return;
     }
-
-    const QString ref = sentRef(m_in.minId, m_in.maxId);
-    const Value sent = Value::boolean(true);
-    m_rows.moveFirst();
-    while (!m_rows.eof()) {
-        EventFields event;
-        event.entity = m_rows.field(QStringLiteral("Entity"));
-        event.crn = m_rows.field(QStringLiteral("CRN"));
-        event.dob = m_rows.field(QStringLiteral("DOB"));
-        event.amount = m_rows.field(QStringLiteral("Amount"));
-        event.dod = m_rows.field(QStringLiteral("DOD"));
-        event.type = m_rows.field(QStringLiteral("Type"));
-        event.ref = m_rows.field(QStringLiteral("Ref"));
-        m_currentRow =
-            QStringLiteral("ID %1, %2 %3")
-                .arg(m_rows.field(QStringLiteral("ID")).toText(), event.entity.toText(), event.crn.toText());
+    bytes.reserve(qsizetype(m_rows.recordCount()) * 40 + 32);
+    // By number: the names are looked up once, not for every row.
+    const auto index = [this](const QString &name) {
+        for (int i = 0; i < m_rows.fieldCount(); ++i) {
+            if (m_rows.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    const int entity = index(QStringLiteral("Entity"));
+    const int crn = index(QStringLiteral("CRN"));
+    const int dob = index(QStringLiteral("DOB"));
+    const int amount = index(QStringLiteral("Amount"));
+    const int dod = index(QStringLiteral("DOD"));
+    const int type = index(QStringLiteral("Type"));
+    const int ref = index(QStringLiteral("Ref"));
+    const auto field = [this](int i) { return i >= 0 ? m_rows.field(i) : Value(); };
+    for (m_rows.moveFirst(); !m_rows.eof(); m_rows.moveNext()) {
+        const EventFields event{field(entity), field(crn),  field(dob), field(amount),
+                                field(dod),    field(type), field(ref)};
         if (const std::optional<QString> line = eventLine(event))
-            put(out, *line);
-
-        m_rows.edit();
-        m_rows.setField(QStringLiteral("RecordOutput"), sent);
-        m_rows.setField(QStringLiteral("PeriodEndSent"), Value::text(formatDdMmYy(now().date())));
-        m_rows.setField(QStringLiteral("SentRef"), Value::text(ref));
-        m_rows.update();
-        ++m_marked;
-        stage(Stage::RowMarked);
-        m_rows.moveNext();
+            add(*line);
     }
-    m_currentRow.clear();
+    put(out, bytes);
+}
+
+void PeriodicReturnWriter::markRows()
+{
+    if (m_in.pendingCount == 0)
+        return;
+    m_rows.updateAll(
+        {{QStringLiteral("RecordOutput"), Value::boolean(true)},
+         {QStringLiteral("PeriodEndSent"), Value::text(formatDdMmYy(now().date()))},
+         {QStringLiteral("SentRef"), Value::text(PeriodicReturnFormat::sentRef(m_in.minId, m_in.maxId))}});
 }
 
 PeriodicReturnWriter::Outcome PeriodicReturnWriter::run()
@@ -120,8 +143,6 @@ PeriodicReturnWriter::Outcome PeriodicReturnWriter::run()
     Outcome outcome;
     outcome.returnFile = m_in.returnsPath + PeriodicReturnFormat::kReturnFileName;
     outcome.logCopy = PeriodicReturnFormat::logCopyName(m_in.periodEnd, now().time());
-    m_marked = 0;
-    m_currentRow.clear();
 
     // The existing file whatever the letter case of its name, else the name as written.
     const QString local = platform::Paths::resolve(outcome.returnFile);
@@ -141,14 +162,18 @@ PeriodicReturnWriter::Outcome PeriodicReturnWriter::run()
         previous = file.readAll();
     }
 
+    bool marked = false;
     try {
         QSaveFile file(local);
         if (!file.open(QIODevice::WriteOnly))
             throw WriteError(file.errorString());
         Transaction transaction(m_connection);
         stage(Stage::Begun);
-        write(file);
-        stage(Stage::FileWritten);
+        writeLines(file);
+        stage(Stage::LinesWritten);
+        markRows();
+        marked = true;
+        stage(Stage::RowsMarked);
         if (!file.commit())
             throw WriteError(file.errorString());
         stage(Stage::FileInPlace);
@@ -168,16 +193,15 @@ PeriodicReturnWriter::Outcome PeriodicReturnWriter::run()
         outcome.failure = Failure::ReturnFile;
         outcome.details = local + QStringLiteral(": ") + QString::fromStdString(e.what());
     } catch (const QelError &e) {
-        outcome.failure = e.number() == DataErrors::RowNotFound ? Failure::RowChanged : Failure::Register;
-        outcome.details =
-            m_currentRow.isEmpty() ? e.description() : m_currentRow + QStringLiteral(": ") + e.description();
+        const bool changed = e.number() == DataErrors::RowNotFound;
+        outcome.failure = changed ? Failure::RowChanged : Failure::Register;
+        outcome.details = (changed ? currentRow() : QString()) + e.description();
     }
 
     if (outcome.failure != Failure::None) {
-        // The transaction has been rolled back: the rows show again what the register holds.
+        // The marks have been rolled back: the rows are to show again what the register holds.
         try {
-            m_rows.cancelUpdate();
-            if (m_marked > 0)
+            if (marked)
                 m_rows.resync();
         } catch (const QelError &) {
         }

@@ -17,7 +17,7 @@ class Recordset;
 // A run is all or nothing. The marks go into one transaction, which is committed only after the
 // complete file has replaced the old one, so a process stopped at any moment leaves the old file
 // and no marks, the new file and no marks, or the new file and all marks. A run that fails
-// leaves the old file and no marks, and the snapshot as the register holds it.
+// leaves the old file and no marks.
 class PeriodicReturnWriter
 {
 public:
@@ -49,9 +49,9 @@ public:
         QString details; // what failed, in the system's own words
     };
 
-    enum class Stage { Begun, RowMarked, FileWritten, FileInPlace, Committed };
-    // Told as the run passes each stage, with the number of rows marked so far.
-    using StageHook = std::function<void(Stage stage, int rowsMarked)>;
+    enum class Stage { Begun, LinesWritten, RowsMarked, FileInPlace, Committed };
+    // Told as the run passes each stage.
+    using StageHook = std::function<void(Stage stage)>;
 
     class WriteError : public std::runtime_error
     {
@@ -66,10 +66,12 @@ public:
 
     void setStageHook(StageHook hook) { m_hook = std::move(hook); }
 
-    // The return's lines into out, each row marked right after its line, from the first row to
-    // the last. The marks are saved through the rows, so the caller's transaction holds them.
-    // Raises QelError for a row that cannot be saved, WriteError when out takes too little.
-    void write(QIODevice &out);
+    // The return's lines into out, from the first row to the last. Raises WriteError when out
+    // takes too little.
+    void writeLines(QIODevice &out);
+    // Marks every row as sent, all in one change, with today's date. Raises QelError, standing
+    // on the row at fault when a row was changed or deleted after it was read.
+    void markRows();
 
     // The whole run: the file, the marks and the log copy.
     Outcome run();
@@ -77,11 +79,10 @@ public:
 private:
     QDateTime now() const;
     void stage(Stage s) const;
+    QString currentRow() const;
 
     Connection &m_connection;
     Recordset &m_rows;
     Inputs m_in;
     StageHook m_hook;
-    int m_marked = 0;
-    QString m_currentRow; // the row being written, for a failure's details
 };

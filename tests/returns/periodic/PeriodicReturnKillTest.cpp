@@ -32,10 +32,10 @@ const char *stageName(Stage stage)
     switch (stage) {
     case Stage::Begun:
         return "begun";
-    case Stage::RowMarked:
-        return "row marked";
-    case Stage::FileWritten:
-        return "file written";
+    case Stage::LinesWritten:
+        return "lines written";
+    case Stage::RowsMarked:
+        return "rows marked";
     case Stage::FileInPlace:
         return "file in place";
     case Stage::Committed:
@@ -69,9 +69,8 @@ TEST(KillChild, RunsUntilStopped)
     const QString stage = qEnvironmentVariable("QEL_KILL_STAGE");
     if (stage.isEmpty())
         GTEST_SKIP() << "started by the kill test only";
-    const int rowsWanted = qEnvironmentVariableIntValue("QEL_KILL_ROWS");
-    runOver(qEnvironmentVariable("QEL_KILL_REGISTER"), [&](Stage s, int marked) {
-        if (stage != QLatin1String(stageName(s)) || (s == Stage::RowMarked && marked != rowsWanted))
+    runOver(qEnvironmentVariable("QEL_KILL_REGISTER"), [&](Stage s) {
+        if (stage != QLatin1String(stageName(s)))
             return;
         std::printf("\nstopped at %s\n", stageName(s));
         std::fflush(stdout);
@@ -84,14 +83,13 @@ TEST(KillChild, RunsUntilStopped)
 struct KillCase
 {
     Stage stage;
-    int rows;
     bool newFile;
     bool marked;
 };
 
 void PrintTo(const KillCase &c, std::ostream *os)
 {
-    *os << stageName(c.stage) << ' ' << c.rows;
+    *os << stageName(c.stage);
 }
 
 class KillRun : public ::testing::TestWithParam<KillCase>
@@ -154,7 +152,6 @@ TEST_P(KillRun, LeavesAConsistentReturnAndRegister)
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QEL_KILL_STAGE"), QLatin1String(stageName(c.stage)));
-    environment.insert(QStringLiteral("QEL_KILL_ROWS"), QString::number(c.rows));
     environment.insert(QStringLiteral("QEL_KILL_REGISTER"), registerFile);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -183,11 +180,10 @@ TEST_P(KillRun, LeavesAConsistentReturnAndRegister)
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, KillRun,
-                         ::testing::Values(KillCase{Stage::Begun, 0, false, false},
-                                           KillCase{Stage::RowMarked, 1, false, false},
-                                           KillCase{Stage::RowMarked, 3, false, false},
-                                           KillCase{Stage::FileWritten, 4, false, false},
-                                           KillCase{Stage::FileInPlace, 4, true, false},
-                                           KillCase{Stage::Committed, 4, true, true}));
+                         ::testing::Values(KillCase{Stage::Begun, false, false},
+                                           KillCase{Stage::LinesWritten, false, false},
+                                           KillCase{Stage::RowsMarked, false, false},
+                                           KillCase{Stage::FileInPlace, true, false},
+                                           KillCase{Stage::Committed, true, true}));
 
 } // namespace

@@ -181,7 +181,7 @@ TEST_F(PeriodicReturnRun, WritesTheFileMarksEveryRowAndKeepsALogCopy)
     EXPECT_EQ(QDir(returns).entryList(QDir::Files | QDir::Hidden), QStringList{"IRReturn.txt"});
 }
 
-TEST_F(PeriodicReturnRun, WritesToADeviceInTheCodePageWithEveryRowMarked)
+TEST_F(PeriodicReturnRun, WritesToADeviceInTheCodePageAndMarksEveryRow)
 {
     insert(QStringLiteral("(1, 'voucher', 'AB123456C', '2012-05-14', 12.345, NULL, 0, NULL, ''),"
                           "(2, 'Voucher ', 'AB123456D', '2012-05-14', 1, NULL, 0, NULL, ''),"
@@ -192,7 +192,7 @@ TEST_F(PeriodicReturnRun, WritesToADeviceInTheCodePageWithEveryRowMarked)
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     PeriodicReturnWriter writer(cn, rows, inputs(QDate(2023, 12, 31)));
-    writer.write(buffer);
+    writer.writeLines(buffer);
 
     // Ordered by kind without regard to case, then by reference.
     const QByteArray expected = "Header|2023/12/31\r\n"
@@ -203,6 +203,9 @@ TEST_F(PeriodicReturnRun, WritesToADeviceInTheCodePageWithEveryRowMarked)
                                 "5\r\n"
                                 "Voucher|AB123456C|2012/05/14|12.35\r\n";
     EXPECT_EQ(buffer.data().toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+    EXPECT_EQ(marks().filter(QStringLiteral("From ID")).size(), 0);
+
+    writer.markRows();
     for (const QString &row : marks())
         EXPECT_TRUE(row.endsWith(QStringLiteral(" 1 02/04/24 From ID 1 to 5"))) << qPrintable(row);
 }
