@@ -16,7 +16,7 @@ QList<OpenFileRequest> g_requests;
 QString FileDialog::getOpenFileName(QWidget *parent, const QString &title, const QString &folder,
                                     const QString &filter)
 {
-    return getOpenFileName(parent, OpenFileRequest{title, folder, filter, QString()});
+    return getOpenFileName(parent, OpenFileRequest{title, folder, filter, QString(), true});
 }
 
 QString FileDialog::getOpenFileName(QWidget *parent, const OpenFileRequest &request)
@@ -27,7 +27,7 @@ QString FileDialog::getOpenFileName(QWidget *parent, const OpenFileRequest &requ
     }
     QFileDialog dialog(parent, request.title, request.folder, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     // Patterns match names regardless of letter case, as on the drives the program was written for.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     if (!request.defaultSuffix.isEmpty())

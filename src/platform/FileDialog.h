@@ -15,6 +15,7 @@ struct OpenFileRequest
     QString folder;        // the local folder it opens in; empty for the dialog's own choice
     QString filter;        // name patterns, such as "*.LOG"; they match regardless of letter case
     QString defaultSuffix; // added to a typed name that has none; empty for none
+    bool mustExist = true; // false: a typed name that names no file is returned too
 };
 
 // The open-file dialog, answerable by tests.

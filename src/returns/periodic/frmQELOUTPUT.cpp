@@ -303,10 +303,14 @@ void frmQELOUTPUT::cmdRecreate_Click()
     CD.defaultSuffix = QStringLiteral("LOG");
     CD.title = QStringLiteral("ZV Log files (Previously ASCII outputs)");
     CD.filter = QStringLiteral("*.LOG");
+    // The name as typed, even of no file, so that the test below answers it.
+    CD.mustExist = false;
     const QString chosen = platform::FileDialog::getOpenFileName(this, CD);
     if (chosen.isEmpty())
         return;
-    if (!QFileInfo(chosen).isFile()) {
+    // Found whatever the letter case, as typed names are on the drives the program was written for.
+    const QString source = platform::Paths::resolve(chosen);
+    if (!QFileInfo(source).isFile()) {
         platform::MessageBox::show(this, kNotRecreated, kCaption, platform::MsgButtons::OK,
                                    platform::MsgIcon::Information);
         return;
@@ -316,7 +320,7 @@ void frmQELOUTPUT::cmdRecreate_Click()
     cmdXML->setEnabled(false);
     // The periodic return file whatever the letter case of its name, else "IRReturn.txt".
     const QString target = platform::Paths::resolve(GetReturnsPath() + PeriodicReturnFormat::kReturnFileName);
-    if (copyFile(chosen, target)) {
+    if (copyFile(source, target)) {
         platform::MessageBox::show(
             this,
             QStringLiteral("ASCII file  [") + GetReturnsPath() +

@@ -461,6 +461,7 @@ void tst_frmQELOUTPUT::recreate_data()
                                << "CRX" << false;
     QTest::newRow("no such file") << "ZV01012024-0000.log" << true << failed << "CRX" << false;
     QTest::newRow("copied") << "ZV31052024-0931.LOG" << true << done << "--X" << true;
+    QTest::newRow("typed in other letters") << "zv31052024-0931.log" << true << done << "--X" << true;
     QTest::newRow("returns folder missing") << "ZV31052024-0931.LOG" << false << failed << "--X" << false;
 }
 
@@ -490,6 +491,7 @@ void tst_frmQELOUTPUT::recreate()
     QCOMPARE(request.folder, world.env.prefix() + QStringLiteral("/dosdevices/c:/Temp")); // "C:\Temp"
     QCOMPARE(request.filter, QStringLiteral("*.LOG"));
     QCOMPARE(request.defaultSuffix, QStringLiteral("LOG"));
+    QVERIFY(!request.mustExist); // a name of no file is answered by the window
 
     QTRY_COMPARE(win.buttons(), buttons);
     QTest::qWait(20);
