@@ -28,7 +28,7 @@ public:
         std::int32_t minId = 0;
         std::int32_t maxId = 0;
         QString returnsPath; // the prefix the file name goes behind, as GetReturnsPath gives it
-        // The time at the start of the run, and today as each row is marked; the program's
+        // The time at the start of the run, and today when the rows are marked; the program's
         // clock when empty.
         std::function<QDateTime()> clock;
     };
