@@ -247,8 +247,15 @@ QString formatAmount(std::int64_t tenThousandths)
     const std::uint64_t magnitude =
         negative ? std::uint64_t(0) - std::uint64_t(rounded) : std::uint64_t(rounded);
     const std::uint64_t cents = magnitude / 100;
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(cents / 100) + QLatin1Char('.') +
-           twoDigits(int(cents % 100));
+    QString text = QString::number(cents / 100);
+    text.reserve(text.size() + 4);
+    if (negative)
+        text.prepend(QLatin1Char('-'));
+    const int fraction = int(cents % 100);
+    text += QLatin1Char('.');
+    text += QLatin1Char(char('0' + fraction / 10));
+    text += QLatin1Char(char('0' + fraction % 10));
+    return text;
 }
 
 QString formatZeroHash(int value)
@@ -260,9 +267,17 @@ QString formatZeroHash(int value)
 
 QByteArray toWindows1252(const QString &text)
 {
+    QByteArray out;
+    appendWindows1252(out, text);
+    return out;
+}
+
+void appendWindows1252(QByteArray &out, const QString &text)
+{
     // One byte per character at most, so the bytes are written in place.
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char *bytes = out.data();
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *bytes = out.data() + start;
     qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
@@ -282,8 +297,7 @@ QByteArray toWindows1252(const QString &text)
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
     }
-    out.truncate(n);
-    return out;
+    out.truncate(start + n);
 }
 
 QString fromWindows1252(const QByteArray &bytes)

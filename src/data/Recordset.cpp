@@ -21,8 +21,8 @@ namespace {
 const QString kKeyAlias = QStringLiteral("qel_rowid_");
 
 // A set of row keys as a statement names it: "rowid IN (<set>)" with the set's bound values.
-// The engine reads one JSON array of them where it can; otherwise they go in groups of bound
-// values, well under any build's limit on them.
+// A few go in as bound values; many go in as one JSON array where the engine reads JSON, as
+// SQLite looks up each bound value's name, which makes long lists slow; otherwise in groups.
 struct KeySet
 {
     QString set;
@@ -38,28 +38,31 @@ bool readsJson(const QSqlDatabase &db)
     return json;
 }
 
-QList<KeySet> keySets(const QSqlDatabase &db, const QVariantList &keys)
+QList<KeySet> keySets(const QSqlDatabase &db, QList<qint64> keys)
 {
+    // In the table's order, the rows are found with the fewest page reads.
+    std::sort(keys.begin(), keys.end());
+    constexpr qsizetype perSet = 200;
     QList<KeySet> sets;
-    if (readsJson(db)) {
+    if (keys.size() > perSet && readsJson(db)) {
         QString array;
         array.reserve(keys.size() * 8 + 2);
         array += QLatin1Char('[');
         for (qsizetype i = 0; i < keys.size(); ++i) {
             if (i > 0)
                 array += QLatin1Char(',');
-            array += QString::number(keys.at(i).toLongLong());
+            array += QString::number(keys.at(i));
         }
         array += QLatin1Char(']');
         sets.append({QStringLiteral("SELECT value FROM json_each(?)"), {array}});
         return sets;
     }
-    constexpr qsizetype perSet = 200;
     for (qsizetype at = 0; at < keys.size(); at += perSet) {
         KeySet set;
-        set.values = keys.mid(at, perSet);
-        for (qsizetype i = 0; i < set.values.size(); ++i)
-            set.set += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        for (qsizetype i = at; i < std::min(at + perSet, keys.size()); ++i) {
+            set.set += i == at ? QStringLiteral("?") : QStringLiteral(", ?");
+            set.values.append(keys.at(i));
+        }
         sets.append(set);
     }
     return sets;
@@ -287,10 +290,10 @@ QHash<int, QVariantList> Recordset::Private::readRows(const QSqlDatabase &db, co
 
     QHash<int, QVariantList> found;
     found.reserve(rows.size());
-    QVariantList keys;
+    QList<qint64> keys;
     keys.reserve(rows.size());
     for (const int row : rows)
-        keys.append(key(row));
+        keys.append(key(row).toLongLong());
     QSqlQuery q(db);
     q.setForwardOnly(true);
     for (const KeySet &set : keySets(db, keys)) {
@@ -793,10 +796,28 @@ void Recordset::updateAll(const QList<std::pair<QString, Value>> &fields)
         q.finish();
     };
     const QString table = JetDialect::quoteName(d->table);
-    // A savepoint makes the rows one change, inside the caller's transaction or on their own.
-    exec(QStringLiteral("SAVEPOINT qel_update_all"));
+    QStringList sets;
+    for (const int f : std::as_const(changed))
+        sets.append(JetDialect::quoteName(d->tableColumn.at(f)) + QStringLiteral(" = ?"));
+    QList<qint64> keys;
+    keys.reserve(rows.size());
+    for (const int row : rows)
+        keys.append(d->key(row).toLongLong());
+    const QList<KeySet> keySetList = keySets(db, keys);
+
+    // The rows change as one: in a transaction of their own when the caller has none; inside the
+    // caller's, one statement is one change already, and a savepoint joins several. (A savepoint
+    // costs a journal of its own, so it is taken only when needed.)
+    enum class Scope { Own, Savepoint, Statement };
+    Scope scope = Scope::Statement;
+    if (QSqlQuery(db).exec(QStringLiteral("BEGIN"))) {
+        scope = Scope::Own;
+    } else if (keySetList.size() > 1) {
+        exec(QStringLiteral("SAVEPOINT qel_update_all"));
+        scope = Scope::Savepoint;
+    }
     try {
-        // Reading first holds off other connections' commits until the savepoint ends.
+        // Reading first holds off other connections' commits until the change ends.
         exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table));
         if (!d->unchangedSinceStamp(db)) {
             const QHash<int, QVariantList> now = d->readRows(db, rows, checked);
@@ -814,15 +835,8 @@ void Recordset::updateAll(const QList<std::pair<QString, Value>> &fields)
             }
         }
 
-        QStringList sets;
-        for (const int f : std::as_const(changed))
-            sets.append(JetDialect::quoteName(d->tableColumn.at(f)) + QStringLiteral(" = ?"));
-        QVariantList keys;
-        keys.reserve(rows.size());
-        for (const int row : rows)
-            keys.append(d->key(row));
         qsizetype affected = 0;
-        for (const KeySet &set : keySets(db, keys)) {
+        for (const KeySet &set : keySetList) {
             if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (%3)")
                                .arg(table, sets.join(QStringLiteral(", ")), set.set)))
                 fail(DataErrors::QueryFailed, errorText(q.lastError()));
@@ -838,11 +852,18 @@ void Recordset::updateAll(const QList<std::pair<QString, Value>> &fields)
             fail(DataErrors::RowNotFound,
                  QStringLiteral("Row cannot be located for updating. It may have been "
                                 "deleted since it was last read."));
-        exec(QStringLiteral("RELEASE qel_update_all"));
+        if (scope == Scope::Own)
+            exec(QStringLiteral("COMMIT"));
+        else if (scope == Scope::Savepoint)
+            exec(QStringLiteral("RELEASE qel_update_all"));
     } catch (const QelError &) {
         QSqlQuery undo(db);
-        undo.exec(QStringLiteral("ROLLBACK TO qel_update_all"));
-        undo.exec(QStringLiteral("RELEASE qel_update_all"));
+        if (scope == Scope::Own) {
+            undo.exec(QStringLiteral("ROLLBACK"));
+        } else if (scope == Scope::Savepoint) {
+            undo.exec(QStringLiteral("ROLLBACK TO qel_update_all"));
+            undo.exec(QStringLiteral("RELEASE qel_update_all"));
+        }
         throw;
     }
 

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -39,6 +40,13 @@ protected:
         for (; !rs.eof(); rs.moveNext())
             out << rs.field(0).toText();
         return out.join(QLatin1Char(' '));
+    }
+
+    std::optional<std::int64_t> scalarOf(const QString &sql)
+    {
+        Recordset rs;
+        rs.open(sql, cn);
+        return rs.eof() ? std::nullopt : std::optional<std::int64_t>(rs.field(0).toInteger());
     }
 
     void setAmount(Recordset &rs, int tenThousandths)
@@ -211,6 +219,27 @@ TEST_F(RegisterTransactions, UpdateAllSavesEveryRowOrNone)
             << c.elsewhere << ": " << amounts().toStdString();
         rs.resync();
     }
+}
+
+// Many rows go to the database in another form than a few; both change every row.
+TEST_F(RegisterTransactions, UpdateAllOverManyRows)
+{
+    testsupport::execSql(file,
+                         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                        "WHERE i < 997) INSERT INTO Qelmoras (Entity, Amount) SELECT "
+                                        "'Voucher', i FROM n;"));
+    Recordset rs;
+    rs.setUpdateCriteria(Recordset::UpdateCriteria::AllColumns);
+    rs.open(QStringLiteral("SELECT * FROM Qelmoras ORDER BY Amount DESC"), cn, Cursor::Static,
+            Lock::Optimistic);
+    ASSERT_EQ(rs.recordCount(), 1000);
+    rs.updateAll({{QStringLiteral("SentRef"), Value::text(QStringLiteral("many"))}});
+    EXPECT_EQ(*scalarOf(QStringLiteral("SELECT count(*) FROM Qelmoras WHERE SentRef = 'many'")), 1000);
+
+    testsupport::execSql(file, QStringLiteral("UPDATE Qelmoras SET Ref = 'x' WHERE ID = 500"));
+    EXPECT_THROW(rs.updateAll({{QStringLiteral("SentRef"), Value::text(QStringLiteral("again"))}}), QelError);
+    EXPECT_EQ(rs.field(QStringLiteral("ID")).toInteger(), 500);
+    EXPECT_EQ(*scalarOf(QStringLiteral("SELECT count(*) FROM Qelmoras WHERE SentRef = 'again'")), 0);
 }
 
 } // namespace

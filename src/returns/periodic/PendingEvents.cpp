@@ -4,6 +4,7 @@
 #include "data/QelError.h"
 #include "data/Recordset.h"
 
+#include <QStringBuilder>
 #include <limits>
 
 namespace PendingEvents {
@@ -49,7 +50,7 @@ QStringList listEntries(Recordset &rows)
     entries.reserve(rows.recordCount());
     const QString separator = QStringLiteral(" - ");
     for (rows.moveFirst(); !rows.eof(); rows.moveNext())
-        entries.append(rows.field(entity).toText() + separator + rows.field(crn).toText());
+        entries.append(rows.field(entity).toText() % separator % rows.field(crn).toText());
     return entries;
 }
 

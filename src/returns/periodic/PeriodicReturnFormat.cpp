@@ -66,9 +66,31 @@ QString headerLine(const QDate &periodEnd)
     return QStringLiteral("Header|") + formatYyyyMmDd(periodEnd);
 }
 
+namespace {
+
+// The kind in capitals. Plain letters compare without an upper-cased copy; other letters are
+// upper-cased first, as some become plain capitals.
+QString kindOf(const Value &entity)
+{
+    QString kind = entity.toText();
+    for (const QChar c : std::as_const(kind)) {
+        if (c.unicode() >= 0x80)
+            return kind.toUpper();
+    }
+    for (const QLatin1String word :
+         {QLatin1String("VOUCHER"), QLatin1String("RAA"), QLatin1String("ENDOWMENT"),
+          QLatin1String("CHILDDEATH"), QLatin1String("TRANSFEREDIN"), QLatin1String("EXCEPTION")}) {
+        if (kind.size() == word.size() && kind.compare(word, Qt::CaseInsensitive) == 0)
+            return word;
+    }
+    return QString();
+}
+
+} // namespace
+
 std::optional<QString> eventLine(const EventFields &e)
 {
-    const QString kind = e.entity.toText().toUpper();
+    const QString kind = kindOf(e.entity);
     const QChar bar = QLatin1Char('|');
     if (kind == QLatin1String("VOUCHER"))
         return QStringLiteral("Voucher|") % crn9(e.crn) % bar % dateField(e.dob) % bar %

@@ -93,7 +93,7 @@ void PeriodicReturnWriter::writeLines(QIODevice &out)
     using namespace PeriodicReturnFormat;
     QByteArray bytes;
     const auto add = [&bytes](const QString &line) {
-        bytes += toWindows1252(line);
+        appendWindows1252(bytes, line);
         bytes += "\r\n";
     };
     add(headerLine(m_in.periodEnd));
