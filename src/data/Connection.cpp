@@ -247,3 +247,27 @@ bool Connection::reopenAfterReadOnlyRefusal(QSqlDatabase db, const QSqlError &er
     db.close();
     return db.open();
 }
+
+void Connection::beginTrans()
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw QelError(DataErrors::ObjectClosed, DataErrors::connectionSource(),
+                       QStringLiteral("Operation is not allowed when the connection is closed."));
+    if (!db.transaction())
+        throw QelError(DataErrors::QueryFailed, DataErrors::connectionSource(), errorText(db.lastError()));
+}
+
+void Connection::commitTrans()
+{
+    QSqlDatabase db = database();
+    if (!db.commit())
+        throw QelError(DataErrors::QueryFailed, DataErrors::connectionSource(), errorText(db.lastError()));
+}
+
+void Connection::rollbackTrans()
+{
+    QSqlDatabase db = database();
+    if (!db.rollback())
+        throw QelError(DataErrors::QueryFailed, DataErrors::connectionSource(), errorText(db.lastError()));
+}

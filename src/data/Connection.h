@@ -44,6 +44,12 @@ public:
     // The Access file behind an open Jet connection, or null when the file is an SQLite one.
     AccessFile *accessFile() const { return m_accessFile.get(); }
 
+    // A transaction over every statement on this connection; rollbackTrans drops their changes.
+    // Each raises QelError when the database refuses it. See also Transaction.
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+
 private:
     void openAccessFile(const QString &path, const QString &local);
 

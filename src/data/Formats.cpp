@@ -41,14 +41,25 @@ std::int64_t signedOf(bool negative, std::uint64_t magnitude)
     return -std::int64_t(magnitude);
 }
 
+// Zero-padded to width digits; built by hand, as return files format every date of every row.
+QString padded(int n, int width)
+{
+    if (n < 0 || n >= (width == 2 ? 100 : 10000))
+        return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+    QString text(width, QLatin1Char('0'));
+    for (qsizetype i = width - 1; i >= 0 && n > 0; --i, n /= 10)
+        text[i] = QLatin1Char(char('0' + n % 10));
+    return text;
+}
+
 QString twoDigits(int n)
 {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    return padded(n, 2);
 }
 
 QString fourDigits(int n)
 {
-    return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+    return padded(n, 4);
 }
 
 // Bytes 0x80-0x9F of the code page; the five it leaves undefined map to the C1 controls of the
@@ -183,8 +194,23 @@ QString formatYyyyMmDd(const QDate &date)
 {
     if (!date.isValid())
         return QString();
-    return fourDigits(date.year()) + QLatin1Char('/') + twoDigits(date.month()) + QLatin1Char('/') +
-           twoDigits(date.day());
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999)
+        return fourDigits(year) + QLatin1Char('/') + twoDigits(month) + QLatin1Char('/') + twoDigits(day);
+    const char16_t text[10] = {char16_t(u'0' + year / 1000),
+                               char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10),
+                               char16_t(u'0' + year % 10),
+                               u'/',
+                               char16_t(u'0' + month / 10),
+                               char16_t(u'0' + month % 10),
+                               u'/',
+                               char16_t(u'0' + day / 10),
+                               char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
 QString formatMmDdYy(const QDate &date)
@@ -221,8 +247,15 @@ QString formatAmount(std::int64_t tenThousandths)
     const std::uint64_t magnitude =
         negative ? std::uint64_t(0) - std::uint64_t(rounded) : std::uint64_t(rounded);
     const std::uint64_t cents = magnitude / 100;
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(cents / 100) + QLatin1Char('.') +
-           twoDigits(int(cents % 100));
+    QString text = QString::number(cents / 100);
+    text.reserve(text.size() + 4);
+    if (negative)
+        text.prepend(QLatin1Char('-'));
+    const int fraction = int(cents % 100);
+    text += QLatin1Char('.');
+    text += QLatin1Char(char('0' + fraction / 10));
+    text += QLatin1Char(char('0' + fraction % 10));
+    return text;
 }
 
 QString formatZeroHash(int value)
@@ -235,11 +268,21 @@ QString formatZeroHash(int value)
 QByteArray toWindows1252(const QString &text)
 {
     QByteArray out;
-    out.reserve(text.size());
+    appendWindows1252(out, text);
+    return out;
+}
+
+void appendWindows1252(QByteArray &out, const QString &text)
+{
+    // One byte per character at most, so the bytes are written in place.
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *bytes = out.data() + start;
+    qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out += char(c);
+            bytes[n++] = char(c);
             continue;
         }
         char mapped = '?';
@@ -249,12 +292,12 @@ QByteArray toWindows1252(const QString &text)
                 break;
             }
         }
-        out += mapped;
+        bytes[n++] = mapped;
         // A character outside the basic plane is one "?", not one per half.
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
     }
-    return out;
+    out.truncate(start + n);
 }
 
 QString fromWindows1252(const QByteArray &bytes)

@@ -60,6 +60,8 @@ QString formatZeroHash(int value);
 // The files this program writes and reads are Windows-1252 text. A character the code page
 // lacks is written as "?".
 QByteArray toWindows1252(const QString &text);
+// The same bytes added to the end of out.
+void appendWindows1252(QByteArray &out, const QString &text);
 QString fromWindows1252(const QByteArray &bytes);
 
 // Every line followed by CR LF, the last one included.

@@ -13,11 +13,92 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVector>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
 // The hidden last column of an updatable query: the row's key in its table.
 const QString kKeyAlias = QStringLiteral("qel_rowid_");
+
+// A set of row keys as a statement names it: "rowid IN (<set>)" with the set's bound values.
+// A few go in as bound values; many go in as one JSON array where the engine reads JSON, as
+// SQLite looks up each bound value's name, which makes long lists slow; otherwise in groups.
+struct KeySet
+{
+    QString set;
+    QVariantList values;
+};
+
+bool readsJson(const QSqlDatabase &db)
+{
+    static const bool json = [&db] {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("SELECT value FROM json_each('[1]')")) && q.next();
+    }();
+    return json;
+}
+
+QList<KeySet> keySets(const QSqlDatabase &db, QList<qint64> keys)
+{
+    // In the table's order, the rows are found with the fewest page reads.
+    std::sort(keys.begin(), keys.end());
+    constexpr qsizetype perSet = 200;
+    QList<KeySet> sets;
+    if (keys.size() > perSet && readsJson(db)) {
+        QString array;
+        array.reserve(keys.size() * 8 + 2);
+        array += QLatin1Char('[');
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                array += QLatin1Char(',');
+            array += QString::number(keys.at(i));
+        }
+        array += QLatin1Char(']');
+        sets.append({QStringLiteral("SELECT value FROM json_each(?)"), {array}});
+        return sets;
+    }
+    for (qsizetype at = 0; at < keys.size(); at += perSet) {
+        KeySet set;
+        for (qsizetype i = at; i < std::min(at + perSet, keys.size()); ++i) {
+            set.set += i == at ? QStringLiteral("?") : QStringLiteral(", ?");
+            set.values.append(keys.at(i));
+        }
+        sets.append(set);
+    }
+    return sets;
+}
+
+// Whether two stored values are the same, as "IS" compares them for an unchanged row.
+bool sameStored(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const auto isNumber = [](const QVariant &v) {
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::ULongLong:
+        case QMetaType::UInt:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (isNumber(a) && isNumber(b)) {
+        const bool whole = a.typeId() != QMetaType::Double && a.typeId() != QMetaType::Float &&
+                           b.typeId() != QMetaType::Double && b.typeId() != QMetaType::Float;
+        return whole ? a.toLongLong() == b.toLongLong() : a.toDouble() == b.toDouble();
+    }
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    if (isNumber(a) != isNumber(b))
+        return false;
+    return a.toString() == b.toString();
+}
 
 [[noreturn]] void fail(std::uint32_t number, const QString &description)
 {
@@ -97,6 +178,7 @@ struct Recordset::Private
     Connection::Dialect dialect = Connection::Dialect::Jet;
     LockType lock = LockType::ReadOnly;
     QString writeRefusal; // why the connection's database cannot be changed; empty when it can
+    UpdateCriteria criteria = UpdateCriteria::ChangedColumns;
 
     QStringList names;
     QHash<QString, int> byName;      // as the query gave them
@@ -187,7 +269,87 @@ struct Recordset::Private
     void setKinds(const QSqlDatabase &db, const QString &sql, bool singleTable);
     void fetch(QSqlQuery &q);
     void reread(const QSqlDatabase &db, int row, const QVariant &rowKey);
+
+    // What the database said, when the rows were last read or saved in bulk, about changes made
+    // by other connections and by this one; while both stand, the rows hold what the table holds.
+    qint64 dataVersion = -1;
+    qint64 totalChanges = -1;
+    static std::pair<qint64, qint64> changeStamp(const QSqlDatabase &db);
+    void stamp(const QSqlDatabase &db) { std::tie(dataVersion, totalChanges) = changeStamp(db); }
+    bool unchangedSinceStamp(const QSqlDatabase &db) const
+    {
+        return dataVersion >= 0 && changeStamp(db) == std::make_pair(dataVersion, totalChanges);
+    }
+
+    QList<int> liveRows() const
+    {
+        QList<int> rows;
+        rows.reserve(visibleRows);
+        for (int row = 0; row < rowCount; ++row) {
+            if (!deleted.at(row))
+                rows.append(row);
+        }
+        return rows;
+    }
+    // The table's current values of the given fields for the given rows, by row; a row no longer
+    // in the table is missing.
+    QHash<int, QVariantList> readRows(const QSqlDatabase &db, const QList<int> &rows,
+                                      const QList<int> &fields) const;
 };
+
+std::pair<qint64, qint64> Recordset::Private::changeStamp(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    qint64 version = -1;
+    qint64 changes = -1;
+    if (q.exec(QStringLiteral("PRAGMA data_version")) && q.next())
+        version = q.value(0).toLongLong();
+    if (q.exec(QStringLiteral("SELECT total_changes()")) && q.next())
+        changes = q.value(0).toLongLong();
+    return {version, changes};
+}
+
+QHash<int, QVariantList> Recordset::Private::readRows(const QSqlDatabase &db, const QList<int> &rows,
+                                                      const QList<int> &fields) const
+{
+    QStringList columns;
+    for (const int f : fields)
+        columns.append(JetDialect::quoteName(tableColumn.at(f)));
+    columns.append(QStringLiteral("rowid"));
+    QHash<qint64, int> rowOfKey;
+    rowOfKey.reserve(rows.size());
+    for (const int row : rows)
+        rowOfKey.insert(key(row).toLongLong(), row);
+
+    QHash<int, QVariantList> found;
+    found.reserve(rows.size());
+    QList<qint64> keys;
+    keys.reserve(rows.size());
+    for (const int row : rows)
+        keys.append(key(row).toLongLong());
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    for (const KeySet &set : keySets(db, keys)) {
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
+                           .arg(columns.join(QStringLiteral(", ")), JetDialect::quoteName(table), set.set)))
+            fail(DataErrors::QueryFailed, errorText(q.lastError()));
+        for (const QVariant &value : set.values)
+            q.addBindValue(value);
+        if (!q.exec())
+            fail(DataErrors::QueryFailed, errorText(q.lastError()));
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(fields.size());
+            for (int c = 0; c < fields.size(); ++c)
+                values.append(q.value(c));
+            found.insert(rowOfKey.value(q.value(int(fields.size())).toLongLong(), -1), values);
+        }
+        if (q.lastError().isValid())
+            fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    }
+    return found;
+}
 
 void Recordset::Private::setKinds(const QSqlDatabase &db, const QString &sql, bool singleTable)
 {
@@ -322,6 +484,7 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
     p->connectionName = connection.database().connectionName();
     p->dialect = connection.dialect();
     p->lock = lock;
+    p->criteria = d->criteria;
     const QSqlDatabase db = connection.database();
     const bool jet = p->dialect == Connection::Dialect::Jet;
     AccessFile *const access = connection.accessFile();
@@ -348,6 +511,10 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
         withKey = statement.left(at).trimmed() +
                   QStringLiteral(", %1.rowid AS %2 ").arg(qualifier, kKeyAlias) + statement.mid(at);
     }
+
+    // Taken before the rows are read, so that a change made meanwhile is never missed.
+    if (!withKey.isEmpty())
+        p->stamp(db);
 
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -444,7 +611,9 @@ bool Recordset::isOpen() const
 void Recordset::close()
 {
     // Changes not yet saved are dropped, as nothing asked for them to be written.
+    const UpdateCriteria criteria = d->criteria;
     d = std::make_unique<Private>();
+    d->criteria = criteria;
 }
 
 bool Recordset::bof() const
@@ -597,18 +766,28 @@ void Recordset::update()
             // Optimistic: the row must still hold what was read for every field being changed.
             QStringList sets;
             QStringList checks;
+            QList<int> checked;
             for (auto it = d->pending.constBegin(); it != d->pending.constEnd(); ++it) {
                 const QString column = JetDialect::quoteName(d->tableColumn.at(it.key()));
                 sets.append(column + QStringLiteral(" = ?"));
-                checks.append(column + QStringLiteral(" IS ?"));
+                if (d->criteria == UpdateCriteria::ChangedColumns)
+                    checked.append(it.key());
             }
+            if (d->criteria == UpdateCriteria::AllColumns) {
+                for (int f = 0; f < d->fieldCount(); ++f) {
+                    if (!d->tableColumn.at(f).isEmpty())
+                        checked.append(f);
+                }
+            }
+            for (const int f : std::as_const(checked))
+                checks.append(JetDialect::quoteName(d->tableColumn.at(f)) + QStringLiteral(" IS ?"));
             const QString sql =
                 QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
                     .arg(table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" AND ")));
             QVariantList values = d->pending.values();
             values.append(d->key(d->pos));
-            for (auto it = d->pending.constBegin(); it != d->pending.constEnd(); ++it)
-                values.append(d->stored(d->pos, it.key()));
+            for (const int f : std::as_const(checked))
+                values.append(d->stored(d->pos, f));
             QSqlQuery q = runWrite(db, sql, values);
             if (q.numRowsAffected() == 0)
                 fail(DataErrors::RowNotFound,
@@ -652,4 +831,150 @@ void Recordset::deleteCurrent()
                                                      "deleted since it was last read."));
     d->deleted[d->pos] = true;
     --d->visibleRows;
+}
+
+void Recordset::setUpdateCriteria(UpdateCriteria criteria)
+{
+    d->criteria = criteria;
+}
+
+void Recordset::updateAll(const QList<std::pair<QString, Value>> &fields)
+{
+    d->requireUpdatable();
+    cancelUpdate();
+    QList<int> changed;
+    QVariantList stored;
+    for (const auto &[name, value] : fields) {
+        const int index = d->index(name);
+        const QString &column = d->tableColumn.at(index);
+        if (column.isEmpty())
+            fail(DataErrors::NotUpdatable,
+                 QStringLiteral("The field %1 is not a column of the table %2, so it "
+                                "cannot be updated.")
+                     .arg(name, d->table));
+        changed.append(index);
+        stored.append(StoredForm::write(value, d->kinds.at(index), column));
+    }
+    const QList<int> rows = d->liveRows();
+    if (rows.isEmpty() || changed.isEmpty())
+        return;
+    QList<int> checked = changed;
+    if (d->criteria == UpdateCriteria::AllColumns) {
+        checked.clear();
+        for (int f = 0; f < d->fieldCount(); ++f) {
+            if (!d->tableColumn.at(f).isEmpty())
+                checked.append(f);
+        }
+    }
+
+    const QSqlDatabase db = d->database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto exec = [&](const QString &sql) {
+        if (!q.exec(sql))
+            fail(DataErrors::QueryFailed, errorText(q.lastError()));
+        q.finish();
+    };
+    const QString table = JetDialect::quoteName(d->table);
+    QStringList sets;
+    for (const int f : std::as_const(changed))
+        sets.append(JetDialect::quoteName(d->tableColumn.at(f)) + QStringLiteral(" = ?"));
+    QList<qint64> keys;
+    keys.reserve(rows.size());
+    for (const int row : rows)
+        keys.append(d->key(row).toLongLong());
+    const QList<KeySet> keySetList = keySets(db, keys);
+
+    // The rows change as one: in a transaction of their own when the caller has none; inside the
+    // caller's, one statement is one change already, and a savepoint joins several. (A savepoint
+    // costs a journal of its own, so it is taken only when needed.)
+    enum class Scope { Own, Savepoint, Statement };
+    Scope scope = Scope::Statement;
+    if (QSqlQuery(db).exec(QStringLiteral("BEGIN"))) {
+        scope = Scope::Own;
+    } else if (keySetList.size() > 1) {
+        exec(QStringLiteral("SAVEPOINT qel_update_all"));
+        scope = Scope::Savepoint;
+    }
+    try {
+        // Reading first holds off other connections' commits until the change ends.
+        exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table));
+        if (!d->unchangedSinceStamp(db)) {
+            const QHash<int, QVariantList> now = d->readRows(db, rows, checked);
+            for (const int row : rows) {
+                const auto it = now.constFind(row);
+                bool same = it != now.constEnd();
+                for (int c = 0; same && c < checked.size(); ++c)
+                    same = sameStored(it.value().at(c), d->stored(row, checked.at(c)));
+                if (!same) {
+                    d->pos = row;
+                    fail(DataErrors::RowNotFound,
+                         QStringLiteral("Row cannot be located for updating. Some values may have been "
+                                        "changed since it was last read."));
+                }
+            }
+        }
+
+        qsizetype affected = 0;
+        for (const KeySet &set : keySetList) {
+            if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid IN (%3)")
+                               .arg(table, sets.join(QStringLiteral(", ")), set.set)))
+                fail(DataErrors::QueryFailed, errorText(q.lastError()));
+            for (const QVariant &value : std::as_const(stored))
+                q.addBindValue(value);
+            for (const QVariant &value : set.values)
+                q.addBindValue(value);
+            if (!q.exec())
+                fail(DataErrors::QueryFailed, errorText(q.lastError()));
+            affected += q.numRowsAffected();
+        }
+        if (affected != rows.size())
+            fail(DataErrors::RowNotFound,
+                 QStringLiteral("Row cannot be located for updating. It may have been "
+                                "deleted since it was last read."));
+        if (scope == Scope::Own)
+            exec(QStringLiteral("COMMIT"));
+        else if (scope == Scope::Savepoint)
+            exec(QStringLiteral("RELEASE qel_update_all"));
+    } catch (const QelError &) {
+        QSqlQuery undo(db);
+        if (scope == Scope::Own) {
+            undo.exec(QStringLiteral("ROLLBACK"));
+        } else if (scope == Scope::Savepoint) {
+            undo.exec(QStringLiteral("ROLLBACK TO qel_update_all"));
+            undo.exec(QStringLiteral("RELEASE qel_update_all"));
+        }
+        throw;
+    }
+
+    for (const int row : rows) {
+        for (int c = 0; c < changed.size(); ++c)
+            d->raw[qsizetype(row) * d->stride + changed.at(c)] = stored.at(c);
+    }
+    d->stamp(db);
+}
+
+void Recordset::resync()
+{
+    d->requireOpen();
+    if (!d->updatable())
+        return; // without a key there is no row to find again
+    d->pending.clear();
+    if (d->mode == Private::Mode::Adding)
+        d->pos = d->positionBeforeAdd;
+    d->mode = Private::Mode::None;
+    const QSqlDatabase db = d->database();
+    QList<int> fields;
+    for (int f = 0; f < d->fieldCount(); ++f) {
+        if (!d->tableColumn.at(f).isEmpty())
+            fields.append(f);
+    }
+    d->stamp(db);
+    const QHash<int, QVariantList> now = d->readRows(db, d->liveRows(), fields);
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+        if (it.key() < 0)
+            continue;
+        for (int c = 0; c < fields.size(); ++c)
+            d->raw[qsizetype(it.key()) * d->stride + fields.at(c)] = it.value().at(c);
+    }
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <memory>
+#include <utility>
 
 class Connection;
 
@@ -19,6 +20,9 @@ class Recordset
 public:
     enum class CursorType { ForwardOnly, Static };
     enum class LockType { ReadOnly, Optimistic };
+    // What an optimistic update requires of the row in the table: that the fields being changed
+    // still hold what was read (the default), or that every field does.
+    enum class UpdateCriteria { ChangedColumns, AllColumns };
 
     Recordset();
     ~Recordset();
@@ -53,6 +57,18 @@ public:
     void update();
     void cancelUpdate();
     void deleteCurrent();
+
+    void setUpdateCriteria(UpdateCriteria criteria);
+
+    // Sets the fields to the values on every row and saves them all at once: every row or none.
+    // Each row must still hold what was read, as update() requires; when one does not, nothing
+    // changes, the recordset stands on that row and QelError RowNotFound is raised.
+    void updateAll(const QList<std::pair<QString, Value>> &fields);
+
+    // Reads every row again from its table, keeping the set of rows and the position: after a
+    // rolled-back transaction the rows show what the table holds. A row that is no longer in
+    // the table keeps what was read.
+    void resync();
 
 private:
     struct Private;

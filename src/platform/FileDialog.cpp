@@ -1,6 +1,7 @@
 // qel: gui
 #include "platform/FileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QQueue>
 
@@ -9,17 +10,31 @@ namespace platform {
 namespace {
 bool g_recording = false;
 QQueue<QString> g_answers;
-QList<QString> g_requests;
+QList<OpenFileRequest> g_requests;
 } // namespace
 
 QString FileDialog::getOpenFileName(QWidget *parent, const QString &title, const QString &folder,
                                     const QString &filter)
 {
+    return getOpenFileName(parent, OpenFileRequest{title, folder, filter, QString(), true});
+}
+
+QString FileDialog::getOpenFileName(QWidget *parent, const OpenFileRequest &request)
+{
     if (g_recording) {
-        g_requests.append(folder);
+        g_requests.append(request);
         return g_answers.isEmpty() ? QString() : g_answers.dequeue();
     }
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    QFileDialog dialog(parent, request.title, request.folder, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // Patterns match names regardless of letter case, as on the drives the program was written for.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void FileDialog::setRecording(bool on)
@@ -33,6 +48,14 @@ void FileDialog::setNextAnswer(const QString &path)
 }
 
 QList<QString> FileDialog::requests()
+{
+    QList<QString> folders;
+    for (const OpenFileRequest &r : std::as_const(g_requests))
+        folders.append(r.folder);
+    return folders;
+}
+
+QList<OpenFileRequest> FileDialog::openRequests()
 {
     return g_requests;
 }

@@ -13,6 +13,7 @@
 #include "register/frmQELMaint.h"
 #include "register/frmQELView.h"
 #include "returns/annual/frmQELAnnualReturn.h"
+#include "returns/periodic/frmQELOUTPUT.h"
 #include "shell/MenuSettings.h"
 #include "shell/frmAbout.h"
 
@@ -345,7 +346,7 @@ void frmMenu::cmdEnquiry_Click()
 
 void frmMenu::cmdOutput_Click()
 {
-    // The periodic return window is not in this build yet.
+    frmQELOUTPUT::showWindow();
 }
 
 void frmMenu::cmdAnnualReturn_Click()
