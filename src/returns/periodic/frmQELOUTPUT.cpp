@@ -253,7 +253,8 @@ void frmQELOUTPUT::cmdXML_Click()
                                    kCaption, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
         return;
     }
-    // An access key presses the button without the box's leave test.
+    // The box's leave test has run (an access key moves the focus first); a box it left holding
+    // no date still writes no return.
     const QDate periodEnd = parseDayFirstDate(mskPEnd->Text());
     if (!periodEnd.isValid()) {
         refusePeriodEnd();
