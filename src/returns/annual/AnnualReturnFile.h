@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QSaveFile;
+
+// The annual return "QELANRTN.txt" as both Morlaine editions write it: a header line, then
+// "NilReturn" or one "Account|" line per member, or nothing more. Windows-1252 text with CR LF
+// after every line.
+//
+// The lines go to a temporary file beside the return, which commit() renames over it. A run that
+// stops early (an exception, or the object going without commit()) leaves the previous return
+// exactly as it was, so the submission program never sends half a return.
+//
+// Failures raise QelError naming the file and the reason.
+class AnnualReturnFile
+{
+public:
+    static QString fileName(); // "QELANRTN.txt"
+    // Where the return goes: the returns folder prefix and the file name (Windows form).
+    static QString defaultPath();
+
+    static QString headerLine(const QDate &endDate); // "Header|2024/04/05"
+    static QString nilReturnLine();                  // "NilReturn"
+    // The NI number as its field holds it: padded with blanks or cut to 9 characters.
+    static QString niField(const QString &niNumber);
+    // True when the field is all blanks: the member gets no line.
+    static bool isBlankNi(const QString &niField);
+    // "Account|<NI>|2|y|<balance>|0.00|<contributions>", amounts in ten-thousandths.
+    static QString accountLine(const QString &niNumber, std::int64_t balance, std::int64_t contributions);
+
+    // path: a Windows-form path (resolved through the drive links) or a local one.
+    explicit AnnualReturnFile(const QString &path);
+    ~AnnualReturnFile();
+    AnnualReturnFile(const AnnualReturnFile &) = delete;
+    AnnualReturnFile &operator=(const AnnualReturnFile &) = delete;
+
+    QString path() const { return m_path; }
+
+    // Starts a new return; nothing is visible at the path until commit().
+    void create();
+    void writeHeader(const QDate &endDate);
+    void writeNilReturn();
+    void writeAccount(const QString &niNumber, std::int64_t balance, std::int64_t contributions);
+    // Puts the finished return in place of the previous one.
+    void commit();
+
+private:
+    void writeLine(const QString &line);
+    [[noreturn]] void fail(const QString &what, const QString &reason) const;
+
+    QString m_path;
+    QString m_local;
+    std::unique_ptr<QSaveFile> m_file;
+};

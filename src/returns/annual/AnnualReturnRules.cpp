@@ -1,0 +1,63 @@
+#include "returns/annual/AnnualReturnRules.h"
+
+#include "data/Formats.h"
+
+#include <QRegularExpression>
+
+namespace AnnualReturnRules {
+
+QDate boxDate(const QString &shown)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{2}/[0-9]{2}/[0-9]{2}$"));
+    if (!form.match(shown).hasMatch())
+        return QDate();
+    return parseDayFirstDate(shown);
+}
+
+QString boxText(const QDate &date)
+{
+    return formatDdMmYy(date);
+}
+
+QString sqlDate(const QDate &date)
+{
+    return QLatin1Char('#') + formatMmDdYy(date) + QLatin1Char('#');
+}
+
+QDate startDefault(const QDate &today)
+{
+    return QDate(today.year() - 1, 4, 6);
+}
+
+QDate endDefault(const QDate &start, const QDate &today)
+{
+    const QDate from = start.isValid() ? start : startDefault(today);
+    return from.addYears(1).addDays(-1);
+}
+
+bool excludesNarrative(const Value &narrative)
+{
+    if (narrative.isNull())
+        return false;
+    const QString upper = narrative.toText().toUpper();
+    for (const char *word : {"VOU", "ENDOW", "DIV", "INTEREST"}) {
+        if (upper.contains(QLatin1String(word)))
+            return true;
+    }
+    return false;
+}
+
+std::int64_t contribution(const Value &tranValue, const Value &narrative)
+{
+    if (excludesNarrative(narrative))
+        return 0;
+    return roundToHundredths(tranValue.toTenThousandths());
+}
+
+QString secondTableQuery(const QString &firstTableQuery)
+{
+    QString text = firstTableQuery;
+    return text.replace(QStringLiteral("AllT"), QStringLiteral("T"), Qt::CaseSensitive);
+}
+
+} // namespace AnnualReturnRules
