@@ -74,6 +74,9 @@ struct Recordset::Private
     QVector<Value::Kind> kinds;      // Null: the stored value decides
     QStringList tableColumn;         // the table column behind each field, or empty
 
+    QString statement;                   // as it went to the engine, for requery()
+    std::unique_ptr<QSqlQuery> prepared; // made by the first requery(), kept until close()
+
     QString table;  // set when rows can be updated
     int stride = 0; // stored values per row: the fields, then the key when there is one
     QVector<QVariant> raw;
@@ -152,6 +155,7 @@ struct Recordset::Private
     }
 
     void setKinds(const QSqlDatabase &db, const QString &sql, bool singleTable);
+    void fetchRows(QSqlQuery &q);
     void reread(const QSqlDatabase &db, int row, const QVariant &rowKey);
 };
 
@@ -328,19 +332,54 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
         p->table = table;
     p->setKinds(db, statement, singleTable);
 
+    p->statement = statement;
+    p->fetchRows(q);
+    p->open = true;
+    d = std::move(p);
+}
+
+void Recordset::Private::fetchRows(QSqlQuery &q)
+{
+    raw.clear();
+    rowCount = 0;
     while (q.next()) {
-        for (int c = 0; c < p->stride; ++c)
-            p->raw.append(q.value(c));
-        ++p->rowCount;
+        for (int c = 0; c < stride; ++c)
+            raw.append(q.value(c));
+        ++rowCount;
     }
     if (q.lastError().isValid())
         fail(DataErrors::QueryFailed, errorText(q.lastError()));
     q.finish();
 
-    p->deleted = QVector<bool>(p->rowCount, false);
-    p->visibleRows = p->rowCount;
-    p->open = true;
-    d = std::move(p);
+    deleted = QVector<bool>(rowCount, false);
+    visibleRows = rowCount;
+    pos = 0;
+    mode = Mode::None;
+    pending.clear();
+}
+
+void Recordset::requery(const QVariantList &parameters)
+{
+    d->requireOpen();
+    if (d->lock != LockType::ReadOnly)
+        fail(DataErrors::NotUpdatable,
+             QStringLiteral("Only a read-only recordset can be run again with other values."));
+    if (!d->prepared) {
+        d->prepared = std::make_unique<QSqlQuery>(d->database());
+        d->prepared->setForwardOnly(true);
+        if (!d->prepared->prepare(d->statement)) {
+            const QString error = errorText(d->prepared->lastError());
+            d->prepared.reset();
+            fail(DataErrors::QueryFailed, error);
+        }
+    }
+    QSqlQuery &q = *d->prepared;
+    const bool jet = d->dialect == Connection::Dialect::Jet;
+    for (int i = 0; i < parameters.size(); ++i)
+        q.bindValue(i, jet ? StoredForm::parameter(parameters.at(i)) : parameters.at(i));
+    if (!q.exec())
+        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    d->fetchRows(q);
 }
 
 bool Recordset::isOpen() const

@@ -28,6 +28,12 @@ public:
     bool isOpen() const;
     void close();
 
+    // Runs the query of the last open() again with other parameter values, from the first row.
+    // The statement is prepared once and kept until close(), and the fields keep their kinds,
+    // so a query run for each of many members costs little more than its rows. Read-only
+    // recordsets only.
+    void requery(const QVariantList &parameters);
+
     bool bof() const;
     bool eof() const;
     void moveFirst();

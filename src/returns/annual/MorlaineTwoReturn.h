@@ -15,7 +15,7 @@ class Connection;
 // their text: a code holding a quote, "AllT", TRUE or FALSE is looked up as it stands. The sum
 // and contribution queries pass through SQLTranslate and run on the transactions connection;
 // the member and NI queries run on the main connection as written.
-class MorlaineIIReturn
+class MorlaineTwoReturn
 {
 public:
     // The list text of the confirmation: "('QEL', 'ABC')"; "()" for no code.
@@ -28,7 +28,7 @@ public:
     static QString contributionsQuery(int codeCount, const QDate &start, const QDate &end);
     static QString niQuery();
 
-    MorlaineIIReturn(Connection &cnMain, Connection &cnTran);
+    MorlaineTwoReturn(Connection &cnMain, Connection &cnTran);
 
     // Writes the return at path (Windows form or local). The previous return stays in place
     // until the new one is complete. Database and file failures raise QelError.

@@ -1,4 +1,4 @@
-#include "returns/annual/MorlaineIIReturn.h"
+#include "returns/annual/MorlaineTwoReturn.h"
 #include "data/Connection.h"
 #include "data/DatabaseSettings.h"
 #include "data/QELModules.h"
@@ -39,7 +39,7 @@ QByteArray lines(std::initializer_list<const char *> list)
     return out;
 }
 
-class MorlaineIIReturnTest : public ::testing::Test
+class MorlaineTwoReturnTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -67,7 +67,7 @@ protected:
         Connection cnTran;
         cnMain.open(GetConnectionString(QStringLiteral("Morlaine")));
         cnTran.open(GetConnectionString(QStringLiteral("MorlTran")));
-        MorlaineIIReturn(cnMain, cnTran).run(start, end, codes, QStringLiteral("R:\\QELANRTN.txt"));
+        MorlaineTwoReturn(cnMain, cnTran).run(start, end, codes, QStringLiteral("R:\\QELANRTN.txt"));
     }
 
     QByteArray written() const { return readAll(returns + QStringLiteral("/QELANRTN.txt")); }
@@ -80,35 +80,35 @@ protected:
     const QDate end{2024, 4, 5};
 };
 
-TEST(MorlaineIIListText, QuotesEachCodeAsItStands)
+TEST(MorlaineTwoListText, QuotesEachCodeAsItStands)
 {
-    EXPECT_EQ(MorlaineIIReturn::listText({QStringLiteral("QEL"), QStringLiteral("ABC")}),
+    EXPECT_EQ(MorlaineTwoReturn::listText({QStringLiteral("QEL"), QStringLiteral("ABC")}),
               QStringLiteral("('QEL', 'ABC')"));
-    EXPECT_EQ(MorlaineIIReturn::listText({QStringLiteral("AB-1"), QString(), QStringLiteral("O'Neil")}),
+    EXPECT_EQ(MorlaineTwoReturn::listText({QStringLiteral("AB-1"), QString(), QStringLiteral("O'Neil")}),
               QStringLiteral("('AB-1', '', 'O'Neil')"));
-    EXPECT_EQ(MorlaineIIReturn::listText({}), QStringLiteral("()"));
+    EXPECT_EQ(MorlaineTwoReturn::listText({}), QStringLiteral("()"));
 }
 
 // The texts as they reach each engine: the codes never enter them, so the second-table
 // replacement and the SQL Server translation touch only the query's own words.
-TEST(MorlaineIIQueries, TranslatedTexts)
+TEST(MorlaineTwoQueries, TranslatedTexts)
 {
     PlainDatabaseSettings settings;
     DatabaseSettings::setCurrent(&settings);
     const QDate s(2023, 4, 6);
     const QDate e(2024, 4, 5);
-    EXPECT_EQ(MorlaineIIReturn::memberQuery(2),
+    EXPECT_EQ(MorlaineTwoReturn::memberQuery(2),
               QStringLiteral("Select * FROM MemberBalances WHERE ProductCode IN (?, ?) ;"));
-    EXPECT_EQ(MorlaineIIReturn::niQuery(),
+    EXPECT_EQ(MorlaineTwoReturn::niQuery(),
               QStringLiteral("Select NINumber from MemberMain where MemberNo = ? ;"));
     const QString contributions = QStringLiteral("Select * from MemberAllTrans where MemberNo = ? and "
                                                  "ProductCode in (?, ?) and TranDate >= #04/06/23# "
                                                  "and TranDate <= #04/05/24# AND TranValue1 > 0 ;");
-    EXPECT_EQ(MorlaineIIReturn::contributionsQuery(2, s, e), contributions);
+    EXPECT_EQ(MorlaineTwoReturn::contributionsQuery(2, s, e), contributions);
     EXPECT_EQ(SQLTranslate(contributions, false), contributions);
 
     settings.sql = 1;
-    EXPECT_EQ(SQLTranslate(MorlaineIIReturn::balanceQuery(1, e), false),
+    EXPECT_EQ(SQLTranslate(MorlaineTwoReturn::balanceQuery(1, e), false),
               QStringLiteral("Select Sum(TranValue1) as CurrBalance FROM MemberAllTrans WHERE ProductCode IN "
                              "(?) and MemberNo = ? and Trandate <= CONVERT(DATETIME, '2024-04-05 00:00:00', "
                              "102) ;"));
@@ -119,7 +119,7 @@ TEST(MorlaineIIQueries, TranslatedTexts)
     DatabaseSettings::setCurrent(nullptr);
 }
 
-TEST_F(MorlaineIIReturnTest, OneLinePerRowOfTheChosenProducts)
+TEST_F(MorlaineTwoReturnTest, OneLinePerRowOfTheChosenProducts)
 {
     main(R"(
 INSERT INTO MemberMain VALUES
@@ -178,7 +178,7 @@ INSERT INTO MemberTrans (MemberNo, TranDate, TranValue1, Narrative, ProductCode)
     EXPECT_EQ(written(), lines({"Header|2024/04/05"}));
 }
 
-TEST_F(MorlaineIIReturnTest, NoRowOfTheChosenProductsIsANilReturn)
+TEST_F(MorlaineTwoReturnTest, NoRowOfTheChosenProductsIsANilReturn)
 {
     main("INSERT INTO MemberMain VALUES (1, 'Ann', 'Ash', NULL, 'AA111111A');"
          "INSERT INTO MemberBalances (ProductCode, Memberno) VALUES ('QEL', 1);");
@@ -199,11 +199,11 @@ void PrintTo(const CodeCase &c, std::ostream *os)
     *os << c.code;
 }
 
-class MorlaineIICodeTest : public MorlaineIIReturnTest, public ::testing::WithParamInterface<CodeCase>
+class MorlaineTwoCodeTest : public MorlaineTwoReturnTest, public ::testing::WithParamInterface<CodeCase>
 {
 };
 
-TEST_P(MorlaineIICodeTest, IsComputedUnderItsOwnCode)
+TEST_P(MorlaineTwoCodeTest, IsComputedUnderItsOwnCode)
 {
     // An empty code comes from a Product row whose code is Null.
     const QString code = *GetParam().code ? QString::fromUtf8(GetParam().code) : QString();
@@ -229,12 +229,12 @@ TEST_P(MorlaineIICodeTest, IsComputedUnderItsOwnCode)
     EXPECT_EQ(written(), lines({"Header|2024/04/05", "Account|AA111111A|2|y|105.00|0.00|5.00"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, MorlaineIICodeTest,
+INSTANTIATE_TEST_SUITE_P(Codes, MorlaineTwoCodeTest,
                          ::testing::Values(CodeCase{"O'NEIL", "ONEIL"}, CodeCase{"SmAllTin", "SmTin"},
                                            CodeCase{"True1", "11"}, CodeCase{"FALSEx", "0x"},
                                            CodeCase{"AB-1", "A"}, CodeCase{"", "X"}));
 
-TEST_F(MorlaineIIReturnTest, AFailingQueryKeepsThePreviousReturn)
+TEST_F(MorlaineTwoReturnTest, AFailingQueryKeepsThePreviousReturn)
 {
     main("INSERT INTO MemberMain VALUES (1, 'Ann', 'Ash', NULL, 'AA111111A');"
          "INSERT INTO MemberBalances (ProductCode, Memberno) VALUES ('QEL', 1);");
@@ -248,7 +248,10 @@ TEST_F(MorlaineIIReturnTest, AFailingQueryKeepsThePreviousReturn)
         run(start, end, {QStringLiteral("QEL")});
         FAIL() << "no error";
     } catch (const QelError &e) {
-        EXPECT_TRUE(e.description().contains(QStringLiteral("MemberTrans"))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("no such table: MemberTrans")))
+            << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("in the query \"Select Sum(TranValue1)")))
+            << e.description().toStdString();
     }
     EXPECT_EQ(written(), QByteArray("last year's return\r\n"));
 }
