@@ -11,6 +11,7 @@
 #include "platform/Twips.h"
 #include "register/frmQELMaint.h"
 #include "register/frmQELView.h"
+#include "returns/annual/frmQELAnnualReturn.h"
 #include "shell/MenuSettings.h"
 #include "shell/frmAbout.h"
 
@@ -327,7 +328,7 @@ void frmMenu::cmdOutput_Click()
 
 void frmMenu::cmdAnnualReturn_Click()
 {
-    // The annual return window is not in this build yet.
+    frmQELAnnualReturn::showWindow();
 }
 
 void frmMenu::cmdSubmit_Click()

@@ -1,0 +1,495 @@
+// qel: gui
+#include "returns/annual/frmQELAnnualReturn.h"
+
+#include "data/Connection.h"
+#include "data/DatabaseSettings.h"
+#include "data/Formats.h"
+#include "data/QELModules.h"
+#include "data/QelError.h"
+#include "data/Recordset.h"
+#include "data/SendKeys.h"
+#include "platform/Clock.h"
+#include "platform/CommandButton.h"
+#include "platform/ControlEvents.h"
+#include "platform/Hourglass.h"
+#include "platform/MaskEdBox.h"
+#include "platform/MessageBox.h"
+#include "returns/annual/AnnualReturnFile.h"
+#include "returns/annual/AnnualReturnRules.h"
+#include "returns/annual/MorlaineOneReturn.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+
+QPointer<frmQELAnnualReturn> frmQELAnnualReturn::s_window;
+
+namespace {
+
+const QString kCaption = QStringLiteral(" QEL - Annual Return Output");
+constexpr int kKeyEnter = 13;
+
+// Colours are given as &HBBGGRR.
+QColor vbColor(unsigned bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+const QColor kCyan = vbColor(0xFFFF00);
+const QColor kWhite = vbColor(0xFFFFFF);
+const QColor kGreen = vbColor(0x00C000);
+const QColor kBlack = vbColor(0x000000);
+
+void setRole(QWidget *w, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+QFont pointFont(const QFont &base, qreal points, bool bold)
+{
+    QFont f = base;
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+QFrame *outlineFrame(QWidget *parent, const char *name, unsigned colour)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setAutoFillBackground(true);
+    setRole(frame, QPalette::Window, vbColor(colour));
+    return frame;
+}
+
+QString workingCaption(int account)
+{
+    return QStringLiteral("Share account %1 - outputing").arg(account);
+}
+
+QString finalCaption(int account)
+{
+    return QStringLiteral("Share account %1 - Complete").arg(account);
+}
+
+// The connections outlive the window, as they always have: leaving the window keeps them open,
+// and its next load replaces them. They go with the application at the latest.
+class KeptConnections : public QObject
+{
+public:
+    using QObject::QObject;
+    std::shared_ptr<Connection> cnMain;
+    std::shared_ptr<Connection> cnTran;
+};
+
+KeptConnections &keptConnections()
+{
+    static QPointer<KeptConnections> kept;
+    if (!kept)
+        kept = new KeptConnections(QCoreApplication::instance());
+    return *kept;
+}
+
+// A date column shown in the system's short date form; anything else as its text.
+QString shortDateText(const Value &value)
+{
+    const QDate date = AnnualReturnRules::dateOf(value);
+    return date.isValid() ? formatDdMmYy(date) : value.toText();
+}
+
+} // namespace
+
+frmQELAnnualReturn::frmQELAnnualReturn(QWidget *parent)
+    : platform::Form(parent)
+{
+    setWindowTitle(kCaption);
+    setClientSizeTwips(6090, 6495);
+    setHelpContextID(2000);
+    setFont(pointFont(font(), 8.25, false));
+    buildControls();
+    connectEvents();
+}
+
+frmQELAnnualReturn::~frmQELAnnualReturn() = default;
+
+frmQELAnnualReturn *frmQELAnnualReturn::showWindow()
+{
+    return platform::showForm(s_window);
+}
+
+void frmQELAnnualReturn::showEvent(QShowEvent *event)
+{
+    platform::Form::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    if (const QScreen *s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void frmQELAnnualReturn::buildControls()
+{
+    const QFont boldFont = pointFont(font(), 8.25, true);
+    auto label = [&](QWidget *parent, const char *name, const QString &text, unsigned colour) {
+        auto *l = new QLabel(text, parent);
+        l->setObjectName(QLatin1String(name));
+        l->setFont(boldFont);
+        setRole(l, QPalette::WindowText, vbColor(colour));
+        return l;
+    };
+
+    // Heading block: a blank band with the title over it, three centred lines below.
+    lblProgName = label(this, "lblProgName", QString(), 0x000000);
+    lblProgName->setFont(pointFont(font(), 13.5, true));
+    lblProgNameGreen = label(this, "lblProgNameGreen", QStringLiteral("QEL Annual Return Output"), 0x008000);
+    lblProgNameGreen->setFont(pointFont(font(), 18, true));
+    lblCreditUnionName =
+        label(this, "lblCreditUnionName", QStringLiteral(" Sample Credit Union Ltd"), 0x404040);
+    lblThisYear = label(this, "lblThisYear", QStringLiteral("Year-end 30 September 2003"), 0x404040);
+    lblToday = label(this, "lblToday", QStringLiteral("today"), 0x800000);
+    for (QLabel *l : {lblProgName, lblProgNameGreen, lblCreditUnionName, lblThisYear, lblToday})
+        l->setAlignment(Qt::AlignCenter);
+    placeTwips(lblProgName, 0, 120, 6090, 375);
+    placeTwips(lblProgNameGreen, 0, 60, 6090, 495);
+    lblProgNameGreen->raise();
+    placeTwips(lblCreditUnionName, 0, 600, 6090, 255);
+    placeTwips(lblThisYear, 0, 855, 6090, 255);
+    placeTwips(lblToday, 0, 1110, 6090, 255);
+
+    // Black, red and green lines round the tabs, each frame 30 twips inside the one before.
+    fraOutlineBlack = outlineFrame(this, "fraOutlineBlack", 0x000000);
+    placeTwips(fraOutlineBlack, 120, 1440, 5850, 4935);
+    fraOutlineRed = outlineFrame(fraOutlineBlack, "fraOutlineRed", 0x0000C0);
+    placeTwips(fraOutlineRed, 30, 30, 5790, 4875);
+    fraOutlineGreen1 = outlineFrame(fraOutlineRed, "fraOutlineGreen1", 0x008000);
+    placeTwips(fraOutlineGreen1, 30, 30, 5730, 4815);
+
+    SSTab = new QTabWidget(fraOutlineGreen1);
+    SSTab->setObjectName(QStringLiteral("SSTab"));
+    SSTab->setAutoFillBackground(true);
+    setRole(SSTab, QPalette::Window, QApplication::palette().color(QPalette::Window));
+    placeTwips(SSTab, 30, 30, 5670, 4755);
+
+    auto dateBox = [](QWidget *parent, const char *name) {
+        auto *box = new platform::MaskEdBox(parent);
+        box->setObjectName(QLatin1String(name));
+        box->setMask(QStringLiteral("99/99/99"));
+        box->setPromptChar(QLatin1Char('_'));
+        box->setMaxLength(8);
+        return box;
+    };
+    // The frame with the start and end boxes on one line.
+    auto datesFrame = [&](QWidget *page, const char *frameName, QLabel *&start, QLabel *&end,
+                          platform::MaskEdBox *&startBox, platform::MaskEdBox *&endBox, int tab) {
+        auto *frame = new QFrame(page);
+        frame->setObjectName(QLatin1String(frameName));
+        frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        placeTwips(frame, 120, 120, 5400, 675);
+        const QByteArray suffix = QByteArray::number(tab);
+        start = label(frame, ("lblStart" + suffix).constData(), QStringLiteral("Start of year"), 0x00C000);
+        placeTwips(start, 120, 225, 1215, 255);
+        startBox = dateBox(frame, ("mskStartDate" + suffix).constData());
+        placeTwips(startBox, 1335, 180, 1035, 315);
+        end = label(frame, ("lblEnd" + suffix).constData(), QStringLiteral("End of year"), 0x00C000);
+        placeTwips(end, 2880, 225, 1095, 255);
+        endBox = dateBox(frame, ("mskEndDate" + suffix).constData());
+        placeTwips(endBox, 4020, 180, 1035, 315);
+        return frame;
+    };
+    auto accountFrame = [&](QWidget *page, const char *name) {
+        auto *frame = new QGroupBox(QStringLiteral("Select account used for QEL"), page);
+        frame->setObjectName(QLatin1String(name));
+        placeTwips(frame, 120, 915, 5400, 2640);
+        return frame;
+    };
+    auto button = [&](QWidget *page, const char *name, const QString &caption, int left) {
+        auto *b = new platform::CommandButton(caption, page);
+        b->setObjectName(QLatin1String(name));
+        placeTwips(b, left, 3720, 1215, 495);
+        return b;
+    };
+
+    auto *page0 = new QWidget;
+    page0->setObjectName(QStringLiteral("tabMorlaineOne"));
+    fraDates1 = datesFrame(page0, "fraDates1", lblStart1, lblEnd1, mskStartDate1, mskEndDate1, 1);
+    fraAccount1 = accountFrame(page0, "fraAccount1");
+    for (int i = 1; i <= 4; ++i) {
+        auto *option = new QRadioButton(QStringLiteral("Share account %1").arg(i), fraAccount1);
+        option->setObjectName(QStringLiteral("optShareAcc%1").arg(i));
+        setRole(option, QPalette::WindowText, i == 1 ? kGreen : kBlack);
+        placeTwips(option, 480, 420 + (i - 1) * 540, 3615, 315);
+        optShareAcc[i] = option;
+    }
+    optShareAcc[1]->setChecked(true);
+    cmdOutput1 = button(page0, "cmdOutput1", QStringLiteral("&Output"), 120);
+    cmdExit1 = button(page0, "cmdExit1", QStringLiteral("E&xit"), 4305);
+
+    auto *page1 = new QWidget;
+    page1->setObjectName(QStringLiteral("tabMorlaineTwo"));
+    fraDates2 = datesFrame(page1, "fraDates2", lblStart2, lblEnd2, mskStartDate2, mskEndDate2, 2);
+    fraAccount2 = accountFrame(page1, "fraAccount2");
+    lstProduct = new QListWidget(fraAccount2);
+    lstProduct->setObjectName(QStringLiteral("lstProduct"));
+    // A click chooses or clears one item and leaves the others.
+    lstProduct->setSelectionMode(QAbstractItemView::MultiSelection);
+    placeTwips(lstProduct, 120, 300, 5160, 2220);
+    cmdOutput2 = button(page1, "cmdOutput2", QStringLiteral("&Output"), 120);
+    cmdExit2 = button(page1, "cmdExit2", QStringLiteral("E&xit"), 4305);
+
+    SSTab->addTab(page0, QStringLiteral("Morlaine I user output"));
+    SSTab->addTab(page1, QStringLiteral("Morlaine II user output"));
+    SSTab->setCurrentIndex(1);
+
+    // Each tab's own order; the tab row comes last.
+    const QList<QWidget *> order{mskStartDate1,  mskEndDate1, optShareAcc[1], optShareAcc[2], optShareAcc[3],
+                                 optShareAcc[4], cmdOutput1,  cmdExit1,       mskStartDate2,  mskEndDate2,
+                                 lstProduct,     cmdOutput2,  cmdExit2,       SSTab};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order.at(i), order.at(i + 1));
+}
+
+void frmQELAnnualReturn::connectEvents()
+{
+    using platform::ControlEvents;
+    auto enterAsTab = [this](int &key) { EnterAsTab(key); };
+
+    connect(cmdExit1, &QPushButton::clicked, this, &frmQELAnnualReturn::cmdExit1_Click);
+    connect(cmdExit2, &QPushButton::clicked, this, &frmQELAnnualReturn::cmdExit2_Click);
+    connect(cmdOutput1, &QPushButton::clicked, this, &frmQELAnnualReturn::cmdOutput1_Click);
+    connect(cmdOutput2, &QPushButton::clicked, this, &frmQELAnnualReturn::cmdOutput2_Click);
+
+    const std::array<std::pair<platform::MaskEdBox *, platform::MaskEdBox *>, 2> tabs{
+        {{mskStartDate1, mskEndDate1}, {mskStartDate2, mskEndDate2}}};
+    for (const auto &[start, end] : tabs) {
+        ControlEvents::onGotFocus(start, [this, start = start] { mskStartDate_GotFocus(start); });
+        ControlEvents::onGotFocus(end, [this, start = start, end = end] { mskEndDate_GotFocus(end, start); });
+        for (platform::MaskEdBox *box : {start, end}) {
+            ControlEvents::onLostFocus(box, [this, box] { mskDate_LostFocus(box); });
+            ControlEvents::onKeyPress(box, enterAsTab);
+        }
+    }
+
+    ControlEvents::onKeyPress(lstProduct, enterAsTab);
+    for (int i = 1; i <= 4; ++i) {
+        connect(optShareAcc[i], &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                optShareAcc_Click();
+        });
+        ControlEvents::onKeyPress(optShareAcc[i], enterAsTab);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load
+
+void frmQELAnnualReturn::Form_Load()
+{
+    lblToday->setText(formatDdMmYy(platform::Clock::today()));
+
+    // The connections of an earlier load close as this load makes its own.
+    KeptConnections &kept = keptConnections();
+    kept.cnMain.reset();
+    kept.cnTran.reset();
+    cnMain = kept.cnMain = std::make_shared<Connection>();
+    cnTran = kept.cnTran = std::make_shared<Connection>();
+    cnMain->setConnectionString(GetConnectionString(QStringLiteral("Morlaine")));
+    cnTran->setConnectionString(GetConnectionString(QStringLiteral("MorlTran")));
+
+    // A failing step ends the load with a message; the window stays, and Exit and a new show try
+    // again.
+    const auto openOrReport = [this](Connection &cn, const QString &name) {
+        try {
+            cn.open();
+            return true;
+        } catch (const QelError &e) {
+            reportFailure(QStringLiteral("The credit union's database \"%1\" could not be opened.").arg(name),
+                          e.description());
+            return false;
+        }
+    };
+    if (!openOrReport(*cnMain, QStringLiteral("Morlaine")) ||
+        !openOrReport(*cnTran, QStringLiteral("MorlTran")))
+        return;
+
+    try {
+        rsControl = std::make_unique<Recordset>();
+        rsControl->open(QStringLiteral("Select * FROM Control"), *cnMain);
+        if (!rsControl->eof()) {
+            lblCreditUnionName->setText(rsControl->field(QStringLiteral("cuname")).toText());
+            lblThisYear->setText(QStringLiteral("Processing for year end ") +
+                                 shortDateText(rsControl->field(QStringLiteral("YearEndDate"))));
+        }
+        rsControl->close();
+    } catch (const QelError &e) {
+        reportFailure(
+            QStringLiteral("The Control table of the credit union's database \"Morlaine\" could not "
+                           "be read."),
+            e.description());
+        return;
+    }
+
+    const DatabaseSettings *settings = DatabaseSettings::current();
+    if (settings && settings->txtDatabase() == QLatin1String("K:\\"))
+        return; // Morlaine I keeps no products
+
+    lstProduct->clear();
+    try {
+        rsProduct = std::make_unique<Recordset>();
+        rsProduct->open(QStringLiteral("Select * FROM Product ORDER BY ProductCode "), *cnMain);
+        for (; !rsProduct->eof(); rsProduct->moveNext()) {
+            const Value code = rsProduct->field(QStringLiteral("ProductCode"));
+            const Value type = rsProduct->field(QStringLiteral("ProductType"));
+            auto *item = new QListWidgetItem(code.toText() + QStringLiteral(" - ") +
+                                                 rsProduct->field(QStringLiteral("Description")).toText(),
+                                             lstProduct);
+            const bool schemeType = !type.isNull() && type.toTenThousandths() == 12 * 10000;
+            const bool schemeCode = !code.isNull() && code.toText() == QLatin1String("QEL");
+            item->setSelected(schemeType || schemeCode);
+        }
+    } catch (const QelError &e) {
+        reportFailure(
+            QStringLiteral("The Product table of the credit union's database \"Morlaine\" could not "
+                           "be read."),
+            e.description());
+        return;
+    }
+    SSTab->setCurrentIndex(1);
+}
+
+void frmQELAnnualReturn::reportFailure(const QString &sentence, const QString &reason)
+{
+    platform::MessageBox::show(this, sentence + QStringLiteral("\r\n\r\n") + reason, kCaption,
+                               platform::MsgButtons::OK, platform::MsgIcon::Critical);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+void frmQELAnnualReturn::cmdExit1_Click()
+{
+    close();
+}
+
+void frmQELAnnualReturn::cmdExit2_Click()
+{
+    close();
+}
+
+void frmQELAnnualReturn::cmdOutput1_Click()
+{
+    using platform::MessageBox;
+    using platform::MsgButtons;
+    using platform::MsgIcon;
+
+    const QDate start = AnnualReturnRules::boxDate(mskStartDate1->Text());
+    if (!start.isValid()) {
+        MessageBox::show(this, QStringLiteral("Invalid starting date entered"), QStringLiteral("Re-enter"),
+                         MsgButtons::OK, MsgIcon::Critical);
+        mskStartDate1->setFocus();
+        return;
+    }
+    const QDate end = AnnualReturnRules::boxDate(mskEndDate1->Text());
+    if (!end.isValid()) {
+        MessageBox::show(this, QStringLiteral("Invalid ending date entered"), QStringLiteral("Re-enter"),
+                         MsgButtons::OK, MsgIcon::Critical);
+        mskEndDate1->setFocus();
+        return;
+    }
+
+    int account = 1;
+    for (int i = 1; i <= 4; ++i) {
+        if (optShareAcc[i]->isChecked()) {
+            account = i;
+            break;
+        }
+    }
+
+    const platform::MsgAnswer answer = MessageBox::show(
+        this,
+        QStringLiteral("Continue with the following selected account:\r\n\r\nShare account %1 ?")
+            .arg(account),
+        QStringLiteral("Continue ?"), MsgButtons::YesNo, MsgIcon::Question, 1);
+    if (answer != platform::MsgAnswer::Yes)
+        return;
+
+    QRadioButton *option = optShareAcc[account];
+    const QString captionBefore = option->text();
+    try {
+        platform::Hourglass busy;
+        MorlaineOneReturn(*cnMain).run(start, end, account, AnnualReturnFile::defaultPath(),
+                                       [option, account] { option->setText(workingCaption(account)); });
+        for (int i = 1; i <= 4; ++i) {
+            if (optShareAcc[i]->text() == workingCaption(i))
+                optShareAcc[i]->setText(finalCaption(i));
+        }
+    } catch (const QelError &e) {
+        option->setText(captionBefore);
+        reportFailure(QStringLiteral("The annual return could not be written."), e.description());
+        return;
+    }
+
+    MessageBox::show(this, QStringLiteral("Output complete"), QStringLiteral("Finished"), MsgButtons::OK,
+                     MsgIcon::Information);
+}
+
+void frmQELAnnualReturn::cmdOutput2_Click()
+{
+    // The Morlaine II return is not in this build yet.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input rules
+
+void frmQELAnnualReturn::mskStartDate_GotFocus(platform::MaskEdBox *start)
+{
+    if (!AnnualReturnRules::boxDate(start->Text()).isValid())
+        start->setBoxText(
+            AnnualReturnRules::boxText(AnnualReturnRules::startDefault(platform::Clock::today())));
+    setRole(start, QPalette::Base, kCyan);
+    start->setSelStart(0);
+    start->setSelLength(int(start->Text().size()));
+}
+
+void frmQELAnnualReturn::mskEndDate_GotFocus(platform::MaskEdBox *end, platform::MaskEdBox *start)
+{
+    if (!AnnualReturnRules::boxDate(end->Text()).isValid()) {
+        end->setBoxText(AnnualReturnRules::boxText(AnnualReturnRules::endDefault(
+            AnnualReturnRules::boxDate(start->Text()), platform::Clock::today())));
+    }
+    setRole(end, QPalette::Base, kCyan);
+    end->setSelStart(0);
+    end->setSelLength(int(end->Text().size()));
+}
+
+void frmQELAnnualReturn::mskDate_LostFocus(platform::MaskEdBox *box)
+{
+    setRole(box, QPalette::Base, kWhite);
+}
+
+void frmQELAnnualReturn::optShareAcc_Click()
+{
+    for (int i = 1; i <= 4; ++i)
+        setRole(optShareAcc[i], QPalette::WindowText, kBlack);
+    for (int i = 1; i <= 4; ++i) {
+        if (optShareAcc[i]->isChecked())
+            setRole(optShareAcc[i], QPalette::WindowText, kGreen);
+    }
+}
+
+void frmQELAnnualReturn::EnterAsTab(int &keyAscii)
+{
+    if (keyAscii == kKeyEnter) {
+        keyAscii = 0;
+        SendKeysViaShell(QStringLiteral("{tab}"));
+    }
+}

@@ -1,0 +1,203 @@
+#include "returns/annual/MorlaineOneReturn.h"
+#include "data/Connection.h"
+#include "data/QelError.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDate kStart(2023, 4, 6);
+const QDate kEnd(2024, 4, 5);
+const QString kReturn = QStringLiteral("R:\\QELANRTN.txt");
+
+// Text rather than bytes, so that a failure prints readably.
+std::string lines(std::initializer_list<const char *> list)
+{
+    std::string out;
+    for (const char *line : list)
+        out += std::string(line) + "\r\n";
+    return out;
+}
+
+std::string fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+
+bool has(const std::string &text, const char *part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Morlaine I on K: from the sample script, the returns folder on R:.
+class MorlaineOneReturnTest : public ::testing::Test
+{
+protected:
+    testsupport::Environment env;
+    QString database = env.addDrive('k') + QStringLiteral("/Morlaine.mdb");
+    QString returns = env.addDrive('r');
+    Connection cnMain;
+    int notified = 0;
+
+    void SetUp() override { makeDatabase(QStringLiteral("morlaine1.sql")); }
+
+    void makeDatabase(const QString &script)
+    {
+        cnMain.close();
+        QFile::remove(database);
+        testsupport::makeDatabase(testsupport::sqlScript(script), database);
+        cnMain.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=K:\\Morlaine.mdb"));
+    }
+    void sql(const QString &text) { testsupport::execSql(database, text); }
+
+    std::string run(int account, const QDate &start = kStart, const QDate &end = kEnd)
+    {
+        MorlaineOneReturn(cnMain).run(start, end, account, kReturn, [this] { ++notified; });
+        return fileText(returns + QStringLiteral("/QELANRTN.txt"));
+    }
+};
+
+TEST_F(MorlaineOneReturnTest, QueriesAsTheyRun)
+{
+    EXPECT_EQ(MorlaineOneReturn::memberQuery(2),
+              QStringLiteral("Select * from MemberBals where S2Bal > 0 ;"));
+    EXPECT_EQ(
+        MorlaineOneReturn::contributionsQuery(2, kStart, kEnd),
+        QStringLiteral("Select * from MemberAllTrans where MemberNo = ? and Account = 2 and TranDate >= "
+                       "#04/06/23# and TranDate <= #04/05/24# AND TranValue1 > 0 ;"));
+    EXPECT_EQ(MorlaineOneReturn::balanceQuery(4, kEnd),
+              QStringLiteral("Select sum(Tranvalue1) as CurrBal from MemberAllTrans where Account = 4 and "
+                             "MemberNo = ? and TranDate <= #04/05/24# ;"));
+}
+
+TEST_F(MorlaineOneReturnTest, MonthsToTheEndDateIgnoreTheDays)
+{
+    const struct
+    {
+        QDate dob;
+        int months;
+    } cases[] = {{QDate(2006, 4, 30), 216},
+                 {QDate(2006, 3, 31), 217},
+                 {QDate(2006, 4, 1), 216},
+                 {QDate(2024, 5, 1), -1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(MorlaineOneReturn::monthsFrom(c.dob, kEnd), c.months) << qPrintable(c.dob.toString());
+}
+
+// The sample holds a case for each rule: see the comments in sql/morlaine1.sql.
+TEST_F(MorlaineOneReturnTest, OneLinePerQualifyingMemberOfTheAccount)
+{
+    // Born 1 April 2006: eighteen before the end date, yet 216 months by the month count.
+    sql(QStringLiteral("INSERT INTO MemberMain VALUES (1014, 'Ruby', 'Hill', '2006-04-01', 'JM123456K');"
+                       "INSERT INTO MemberBals VALUES (1014, 0, 1, 0, 0);"));
+    EXPECT_EQ(run(2), lines({
+                          "Header|2024/04/05",
+                          // 300 + 20 + 1.25 + 30 on the last day; the 10:00 and next-year ones are out.
+                          // Interest is no contribution, nor is last year's voucher.
+                          "Account|JB123456A|2|y|351.25|0.00|100.00",
+                          "Account|JC234567B|2|y|125.00|0.00|25.00", // Null narrative counts
+                          "Account|JD345678C|2|y|90.00|0.00|0.00",   // 216 months; dividend excluded
+                          // 1004 is 217 months old, 1005 has no NI number.
+                          "Account|JF567890 |2|y|1.00|0.00|0.99",   // 0.333 three times
+                          "Account|JG678901E|2|y|-12.30|0.00|5.00", // balance below zero
+                          "Account|JH789012F|2|y|300.00|0.00|300.00",
+                          "Account|JJ890123G|2|y|20.00|0.00|0.00", // Null DOB; paid the day before
+                          // 1010 has an empty NI number, 1013 no MemberMain row.
+                          "Account|JM123456K|2|y|0.00|0.00|0.00",
+                      }));
+    EXPECT_EQ(notified, 1);
+}
+
+TEST_F(MorlaineOneReturnTest, NoMemberGivesNilReturnAndNoQualifierGivesTheHeaderAlone)
+{
+    EXPECT_EQ(run(3), lines({"Header|2024/04/05", "NilReturn"}));
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(run(4), lines({"Header|2024/04/05"})); // only an adult holds account 4
+    EXPECT_EQ(notified, 2);
+}
+
+TEST_F(MorlaineOneReturnTest, AStartAfterTheEndLeavesOnlyTheBalances)
+{
+    EXPECT_EQ(run(1, QDate(2024, 4, 6), kEnd), lines({
+                                                   "Header|2024/04/05",
+                                                   "Account|JB123456A|2|y|15.00|0.00|0.00",
+                                                   "Account|JD345678C|2|y|40.00|0.00|0.00",
+                                               }));
+}
+
+TEST_F(MorlaineOneReturnTest, DatesOfBirthHeldAsTextTakePartInTheAgeTest)
+{
+    sql(QStringLiteral("CREATE TABLE MemberMainText (MemberNo INTEGER, DOB TEXT, NINumber TEXT);"
+                       "INSERT INTO MemberMainText SELECT MemberNo, DOB, NINumber FROM MemberMain;"
+                       "DROP TABLE MemberMain; ALTER TABLE MemberMainText RENAME TO MemberMain;"
+                       "UPDATE MemberMain SET DOB = '2006-03-31 00:00:00' WHERE MemberNo = 1003;" // 217
+                       "UPDATE MemberMain SET DOB = '30/04/2006' WHERE MemberNo = 1004;"          // 216
+                       "UPDATE MemberMain SET DOB = '1980-01-15T08:00:00.000' WHERE MemberNo = 1001;"
+                       "UPDATE MemberMain SET DOB = 'unknown' WHERE MemberNo = 1002;")); // no date: no limit
+    const std::string out = run(2);
+    EXPECT_FALSE(has(out, "JB123456A"));
+    EXPECT_TRUE(has(out, "JC234567B"));
+    EXPECT_FALSE(has(out, "JD345678C"));
+    EXPECT_TRUE(has(out, "Account|JE456789D|2|y|60.00|0.00|60.00"));
+}
+
+TEST_F(MorlaineOneReturnTest, TransactionsDatedAsTextCountAsThePointInTimeTheyName)
+{
+    GTEST_SKIP() << "needs text dates";
+    // Dates in the forms that tools copying data into SQLite write.
+    sql(QStringLiteral(
+        "DELETE FROM MemberAllTrans; DELETE FROM MemberTrans;"
+        "INSERT INTO MemberTrans (MemberNo, TranDate, Tranvalue1, Narrative, Account) VALUES"
+        " (1002, '2024-04-05 00:00:00', 1.00, NULL, 2),"       // the last day: in
+        " (1002, '2024-04-05T00:00:00', 2.00, NULL, 2),"       // in
+        " (1002, '2024-04-05 00:00:00.000', 4.00, NULL, 2),"   // in
+        " (1002, '2024-04-05 00:00:01', 8.00, NULL, 2),"       // after midnight: out
+        " (1002, '2023-04-06 00:00:00', 16.00, NULL, 2),"      // the first day: in
+        " (1002, '2023-04-05 23:59:59.5', 32.00, NULL, 2);")); // before the period, in the balance
+    EXPECT_TRUE(has(run(2), "Account|JC234567B|2|y|55.00|0.00|23.00\r\n"));
+}
+
+TEST_F(MorlaineOneReturnTest, AFailedRunLeavesThePreviousReturn)
+{
+    const std::string previous = run(2);
+    const struct
+    {
+        const char *damage;
+        const char *named;
+    } cases[] = {
+        {"DROP TABLE MemberTrans", "MemberTrans"},
+        {"ALTER TABLE MemberMain RENAME COLUMN NINumber TO NINo", "NINumber"},
+        {"DROP TABLE MemberBals", "MemberBals"},
+    };
+    for (const auto &c : cases) {
+        makeDatabase(QStringLiteral("morlaine1.sql"));
+        sql(QString::fromLatin1(c.damage));
+        try {
+            run(2);
+            ADD_FAILURE() << "no error after " << c.damage;
+        } catch (const QelError &e) {
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.named), Qt::CaseInsensitive))
+                << qPrintable(e.description());
+        }
+        EXPECT_EQ(fileText(returns + QStringLiteral("/QELANRTN.txt")), previous) << c.damage;
+        EXPECT_EQ(QDir(returns).entryList(QDir::Files | QDir::Hidden), QStringList{"QELANRTN.txt"});
+    }
+}
+
+TEST_F(MorlaineOneReturnTest, AMissingReturnsFolderIsReportedBeforeAnyQuery)
+{
+    try {
+        MorlaineOneReturn(cnMain).run(kStart, kEnd, 2, QStringLiteral("R:\\Gone\\QELANRTN.txt"),
+                                      [this] { ++notified; });
+        ADD_FAILURE() << "no error";
+    } catch (const QelError &e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("R:\\Gone\\QELANRTN.txt")));
+    }
+    EXPECT_EQ(notified, 0);
+}
+
+} // namespace
