@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds the program into build/ and starts it.
 # Without QEL_PREFIX set, the program runs on a sample environment in build/sample: drive K:
-# holds a small Morlaine I database, and no registry settings are present.
+# holds a small Morlaine I database, and no registry settings are present. K:\Morlaine2 holds a
+# small Morlaine II pair, used when build/sample/registry.reg points "Database" at it.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,15 @@ if [ -z "${QEL_PREFIX:-}" ]; then
         sqlite3 "$QEL_PREFIX/drive-k/Morlaine.mdb" < sql/morlaine1.sql
         ln -s ../drive-k "$QEL_PREFIX/dosdevices/k:"
         ln -s ../drive-c "$QEL_PREFIX/dosdevices/c:"
+    fi
+    # A Morlaine II pair beside it, for a registry "Database" value of "K:\\Morlaine2\\".
+    if [ ! -e "$QEL_PREFIX/drive-k/Morlaine2/MorlTran.mdb" ]; then
+        two="$QEL_PREFIX/drive-k/Morlaine2"
+        mkdir -p "$two"
+        rm -f "$two/MorlMain.mdb" "$two/MorlTran.new"
+        sqlite3 "$two/MorlMain.mdb" < sql/morlaine2-main.sql
+        sqlite3 "$two/MorlTran.new" < sql/morlaine2-tran.sql
+        mv "$two/MorlTran.new" "$two/MorlTran.mdb"
     fi
 fi
 exec ./build/qel "$@"
