@@ -74,11 +74,12 @@ struct Recordset::Private
     QVector<Value::Kind> kinds;      // Null: the stored value decides
     QStringList tableColumn;         // the table column behind each field, or empty
 
-    QString statement;                   // as it went to the engine, for requery()
-    std::unique_ptr<QSqlQuery> prepared; // made by the first requery(), kept until close()
-
-    QString table;  // set when rows can be updated
-    int stride = 0; // stored values per row: the fields, then the key when there is one
+    QString table;    // set when rows can be updated
+    QString executed; // the statement as it ran, for requery()
+    // The statement prepared by the first requery(), kept for the next ones until close().
+    std::unique_ptr<QSqlQuery> prepared;
+    qsizetype preparedValues = 0; // how many values it was given: a call with fewer starts anew
+    int stride = 0;               // stored values per row: the fields, then the key when there is one
     QVector<QVariant> raw;
     QVector<bool> deleted;
     int rowCount = 0;
@@ -155,7 +156,7 @@ struct Recordset::Private
     }
 
     void setKinds(const QSqlDatabase &db, const QString &sql, bool singleTable);
-    void fetchRows(QSqlQuery &q);
+    void fetch(QSqlQuery &q);
     void reread(const QSqlDatabase &db, int row, const QVariant &rowKey);
 };
 
@@ -234,6 +235,23 @@ void Recordset::Private::setKinds(const QSqlDatabase &db, const QString &sql, bo
             }
         }
     }
+}
+
+// Takes every row of an executed query.
+void Recordset::Private::fetch(QSqlQuery &q)
+{
+    while (q.next()) {
+        for (int c = 0; c < stride; ++c)
+            raw.append(q.value(c));
+        ++rowCount;
+    }
+    if (q.lastError().isValid())
+        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+    q.finish();
+
+    deleted = QVector<bool>(rowCount, false);
+    visibleRows = rowCount;
+    open = true;
 }
 
 // Takes a row's values as the table now holds them, after an insert or update.
@@ -331,47 +349,24 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
     if (keyed)
         p->table = table;
     p->setKinds(db, statement, singleTable);
-
-    p->statement = statement;
-    p->fetchRows(q);
-    p->open = true;
+    p->executed = keyed ? withKey : statement;
+    p->fetch(q);
     d = std::move(p);
-}
-
-void Recordset::Private::fetchRows(QSqlQuery &q)
-{
-    raw.clear();
-    rowCount = 0;
-    while (q.next()) {
-        for (int c = 0; c < stride; ++c)
-            raw.append(q.value(c));
-        ++rowCount;
-    }
-    if (q.lastError().isValid())
-        fail(DataErrors::QueryFailed, errorText(q.lastError()));
-    q.finish();
-
-    deleted = QVector<bool>(rowCount, false);
-    visibleRows = rowCount;
-    pos = 0;
-    mode = Mode::None;
-    pending.clear();
 }
 
 void Recordset::requery(const QVariantList &parameters)
 {
     d->requireOpen();
-    if (d->lock != LockType::ReadOnly)
-        fail(DataErrors::NotUpdatable,
-             QStringLiteral("Only a read-only recordset can be run again with other values."));
-    if (!d->prepared) {
-        d->prepared = std::make_unique<QSqlQuery>(d->database());
-        d->prepared->setForwardOnly(true);
-        if (!d->prepared->prepare(d->statement)) {
-            const QString error = errorText(d->prepared->lastError());
-            d->prepared.reset();
-            fail(DataErrors::QueryFailed, error);
-        }
+    // A loop that runs one query per member spends much of its time preparing it, so the
+    // statement is prepared once; again only when the connection has been opened anew since.
+    const QSqlDatabase db = d->database();
+    if (!d->prepared || d->prepared->driver() != db.driver() || d->preparedValues != parameters.size()) {
+        auto q = std::make_unique<QSqlQuery>(db);
+        q->setForwardOnly(true);
+        if (!q->prepare(d->executed))
+            fail(DataErrors::QueryFailed, errorText(q->lastError()));
+        d->prepared = std::move(q);
+        d->preparedValues = parameters.size();
     }
     QSqlQuery &q = *d->prepared;
     const bool jet = d->dialect == Connection::Dialect::Jet;
@@ -379,7 +374,16 @@ void Recordset::requery(const QVariantList &parameters)
         q.bindValue(i, jet ? StoredForm::parameter(parameters.at(i)) : parameters.at(i));
     if (!q.exec())
         fail(DataErrors::QueryFailed, errorText(q.lastError()));
-    d->fetchRows(q);
+
+    // The same statement and fields; new rows. Changes not yet saved are dropped. Rows that
+    // cannot all be read leave the recordset closed.
+    d->open = false;
+    d->raw.clear();
+    d->rowCount = 0;
+    d->pos = 0;
+    d->mode = Private::Mode::None;
+    d->pending.clear();
+    d->fetch(q);
 }
 
 bool Recordset::isOpen() const

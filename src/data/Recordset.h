@@ -27,12 +27,11 @@ public:
               LockType lock = LockType::ReadOnly, const QVariantList &parameters = {});
     bool isOpen() const;
     void close();
-
-    // Runs the query of the last open() again with other parameter values, from the first row.
-    // The statement is prepared once and kept until close(), and the fields keep their kinds,
-    // so a query run for each of many members costs little more than its rows. Read-only
-    // recordsets only.
-    void requery(const QVariantList &parameters);
+    // Runs the query the recordset is open on again, with new parameter values. Its translation
+    // and its fields' kinds are reused, so a loop that runs one query per row pays for them once.
+    // Changes not yet saved are dropped. The statement stays prepared on the connection until
+    // close(); rows that cannot all be read leave the recordset closed.
+    void requery(const QVariantList &parameters = {});
 
     bool bof() const;
     bool eof() const;

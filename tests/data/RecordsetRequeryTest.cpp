@@ -1,4 +1,5 @@
 #include "data/Connection.h"
+#include "data/DataErrors.h"
 #include "data/QelError.h"
 #include "data/Recordset.h"
 #include "support/TestSupport.h"
@@ -7,68 +8,96 @@
 
 namespace {
 
-using Cursor = Recordset::CursorType;
-using Lock = Recordset::LockType;
-
 class RecordsetRequery : public ::testing::Test
 {
 protected:
+    testsupport::Environment env;
+    QString file = env.addDrive('k') + QStringLiteral("/Morlaine.mdb");
+    Connection cn;
+
     void SetUp() override
     {
-        testsupport::execSql(
-            drive + QStringLiteral("/T.mdb"),
-            QStringLiteral("CREATE TABLE T (MemberNo INTEGER, TranDate DATE, Amount CURRENCY);"
-                           "INSERT INTO T VALUES (1, '2024-04-05', 12.5), (1, '2024-04-06', 1),"
-                           " (2, '2023-01-02', -3);"));
-        cn.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=K:\\T.mdb"));
+        testsupport::makeDatabase(testsupport::sqlScript(QStringLiteral("morlaine1.sql")), file);
+        cn.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=K:\\Morlaine.mdb"));
     }
 
-    testsupport::Environment env;
-    QString drive = env.addDrive('k');
-    Connection cn;
+    static QStringList rows(Recordset &rs)
+    {
+        QStringList out;
+        for (; !rs.eof(); rs.moveNext())
+            out << rs.field(QStringLiteral("NINumber")).toText() + QLatin1Char(' ') +
+                       rs.field(QStringLiteral("DOB")).toText();
+        return out;
+    }
 };
 
-TEST_F(RecordsetRequery, RunsTheSameQueryWithOtherValuesFromTheFirstRow)
+TEST_F(RecordsetRequery, RunsTheSameQueryWithNewValuesAndKeepsTheFieldKinds)
 {
-    const QString sql = QStringLiteral("Select * from T where MemberNo = ? and TranDate <= #04/05/24#");
     Recordset rs;
-    rs.open(sql, cn, Cursor::ForwardOnly, Lock::ReadOnly, {qlonglong(1)});
-    ASSERT_FALSE(rs.eof());
-    rs.moveNext();
+    rs.open(QStringLiteral("Select DOB, NINumber from MemberMain where MemberNo = ? ;"), cn,
+            Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly, {QVariant(1001)});
+    EXPECT_EQ(rows(rs), QStringList{QStringLiteral("JB123456A 14/05/2012")});
+    rs.requery({QVariant(1009)});
+    EXPECT_EQ(rows(rs), QStringList{QStringLiteral("JJ890123G ")}); // Null date of birth
+    rs.requery({QVariant(4242)});
     EXPECT_TRUE(rs.eof());
-
-    rs.requery({qlonglong(2)});
+    rs.requery({QVariant(1003)});
     ASSERT_FALSE(rs.eof());
-    EXPECT_EQ(rs.recordCount(), 1);
-    // The fields keep the kinds of their columns.
-    EXPECT_EQ(rs.field(QStringLiteral("trandate")).kind(), Value::Kind::Date);
-    EXPECT_EQ(rs.field(QStringLiteral("TranDate")).toDate(), QDate(2023, 1, 2));
-    EXPECT_EQ(rs.field(QStringLiteral("Amount")).toTenThousandths(), -30000);
-
-    rs.requery({qlonglong(3)});
-    EXPECT_TRUE(rs.eof());
-    rs.requery({qlonglong(1)});
-    EXPECT_EQ(rs.field(QStringLiteral("Amount")).toTenThousandths(), 125000);
-    EXPECT_EQ(rs.recordCount(), 1);
-
-    // The table gone: the engine's own words, as from open().
-    testsupport::execSql(drive + QStringLiteral("/T.mdb"), QStringLiteral("DROP TABLE T;"));
-    try {
-        rs.requery({qlonglong(1)});
-        FAIL() << "no error";
-    } catch (const QelError &e) {
-        EXPECT_FALSE(e.description().isEmpty());
-    }
+    EXPECT_EQ(rs.field(QStringLiteral("dob")).kind(), Value::Kind::Date);
+    EXPECT_EQ(rs.field(QStringLiteral("DOB")).toDate(), QDate(2006, 4, 30));
 }
 
-TEST_F(RecordsetRequery, OnlyReadOnlyAndOpenRecordsets)
+TEST_F(RecordsetRequery, AnUpdatableRecordsetStaysUpdatable)
 {
     Recordset rs;
+    rs.open(QStringLiteral("Select * from MemberMain where MemberNo = ?"), cn, Recordset::CursorType::Static,
+            Recordset::LockType::Optimistic, {QVariant(1001)});
+    rs.requery({QVariant(1002)});
+    ASSERT_FALSE(rs.eof());
+    rs.setField(QStringLiteral("Surname"), Value::text(QStringLiteral("Prise")));
+    rs.update();
+    rs.requery({QVariant(1002)});
+    EXPECT_EQ(rs.field(QStringLiteral("Surname")).toText(), QStringLiteral("Prise"));
+}
+
+TEST_F(RecordsetRequery, NeedsAnOpenRecordsetAndReportsTheDatabasesErrors)
+{
+    Recordset rs;
+    try {
+        rs.requery({QVariant(1)});
+        ADD_FAILURE() << "a closed recordset ran a query";
+    } catch (const QelError &e) {
+        EXPECT_EQ(e.number(), DataErrors::ObjectClosed);
+    }
+    rs.open(QStringLiteral("Select * from MemberTrans where MemberNo = ?"), cn,
+            Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly, {QVariant(1001)});
+    testsupport::execSql(file, QStringLiteral("DROP TABLE MemberTrans"));
+    try {
+        rs.requery({QVariant(1001)});
+        ADD_FAILURE() << "no error for a dropped table";
+    } catch (const QelError &e) {
+        EXPECT_EQ(e.number(), DataErrors::QueryFailed);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("MemberTrans"))) << qPrintable(e.description());
+    }
+    cn.close();
+    EXPECT_THROW(rs.requery({QVariant(1001)}), QelError);
+}
+
+TEST_F(RecordsetRequery, PreparesAgainForAReopenedConnectionOrOtherValues)
+{
+    Recordset rs;
+    const QString sql = QStringLiteral("Select count(*) as n from MemberMain where MemberNo = ?");
+    rs.open(sql, cn, Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly, {QVariant(1001)});
+    rs.requery({QVariant(1002)});
+    EXPECT_EQ(rs.field(0).toInteger(), 1);
+    // A value left out is missing, not the one given last time.
     EXPECT_THROW(rs.requery({}), QelError);
-    rs.open(QStringLiteral("Select * from T"), cn, Cursor::Static, Lock::Optimistic);
-    EXPECT_THROW(rs.requery({}), QelError);
-    rs.close();
-    EXPECT_THROW(rs.requery({}), QelError);
+
+    rs.requery({QVariant(1002)});
+    cn.close();
+    cn.open();
+    rs.requery({QVariant(1003)});
+    EXPECT_EQ(rs.field(0).toInteger(), 1);
 }
 
 } // namespace

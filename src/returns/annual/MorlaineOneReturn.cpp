@@ -12,12 +12,15 @@ namespace {
 
 using AnnualReturnRules::sqlDate;
 
-// Runs one query; a failure names the query, so that the user sees which table or column is
-// missing.
-void openQuery(Recordset &rs, const QString &sql, Connection &cn, const QVariantList &parameters = {})
+// Runs one query, or the same query again with a new member number; a failure names the query,
+// so that the user sees which table or column is missing.
+void runQuery(Recordset &rs, const QString &sql, Connection &cn, const QVariantList &parameters = {})
 {
     try {
-        rs.open(sql, cn, Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly, parameters);
+        if (rs.isOpen())
+            rs.requery(parameters);
+        else
+            rs.open(sql, cn, Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly, parameters);
     } catch (const QelError &e) {
         throw QelError(e.number(), e.source(),
                        QStringLiteral("%1 (in the query \"%2\")").arg(e.description(), sql));
@@ -69,7 +72,7 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
     file.create();
 
     Recordset members;
-    openQuery(members, memberQuery(account), m_cnMain);
+    runQuery(members, memberQuery(account), m_cnMain);
     if (membersRead)
         membersRead();
 
@@ -80,43 +83,49 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
         return;
     }
 
-    const QString balance1 = balanceQuery(account, end);
-    const QString balance2 = AnnualReturnRules::secondTableQuery(balance1);
-    const QString contributions1 = contributionsQuery(account, start, end);
-    const QString contributions2 = AnnualReturnRules::secondTableQuery(contributions1);
-    const QString ni = niQuery();
+    // One recordset for each query, each run again for every member.
+    struct Query
+    {
+        QString sql;
+        Recordset rs;
+    };
+    Query balance[2];
+    balance[0].sql = balanceQuery(account, end);
+    balance[1].sql = AnnualReturnRules::secondTableQuery(balance[0].sql);
+    Query contributionRows[2];
+    contributionRows[0].sql = contributionsQuery(account, start, end);
+    contributionRows[1].sql = AnnualReturnRules::secondTableQuery(contributionRows[0].sql);
+    Query member;
+    member.sql = niQuery();
 
     file.writeHeader(end);
-    Recordset sum;
-    Recordset rows;
-    Recordset member;
     for (; !members.eof(); members.moveNext()) {
         const Value memberNo = members.field(QStringLiteral("Memberno"));
         // A member number that is no number matches no transaction and no member.
         const QVariantList m{memberNo.isNull() ? QVariant() : QVariant(qlonglong(memberNo.toInteger()))};
 
         std::int64_t balanceTotal = 0;
-        for (const QString *query : {&balance1, &balance2}) {
-            openQuery(sum, *query, m_cnMain, m);
-            const Value currBal = sum.eof() ? Value() : sum.field(QStringLiteral("CurrBal"));
+        for (Query &sum : balance) {
+            runQuery(sum.rs, sum.sql, m_cnMain, m);
+            const Value currBal = sum.rs.eof() ? Value() : sum.rs.field(QStringLiteral("CurrBal"));
             if (!currBal.isNull())
                 balanceTotal += currBal.toTenThousandths();
         }
 
         std::int64_t contributions = 0;
-        for (const QString *query : {&contributions1, &contributions2}) {
-            openQuery(rows, *query, m_cnMain, m);
-            for (; !rows.eof(); rows.moveNext()) {
-                contributions += AnnualReturnRules::contribution(rows.field(QStringLiteral("Tranvalue1")),
-                                                                 rows.field(QStringLiteral("Narrative")));
+        for (Query &rows : contributionRows) {
+            runQuery(rows.rs, rows.sql, m_cnMain, m);
+            for (; !rows.rs.eof(); rows.rs.moveNext()) {
+                contributions += AnnualReturnRules::contribution(rows.rs.field(QStringLiteral("Tranvalue1")),
+                                                                 rows.rs.field(QStringLiteral("Narrative")));
             }
         }
 
         QString niNumber;
-        openQuery(member, ni, m_cnMain, m);
-        if (!member.eof()) {
-            niNumber = AnnualReturnFile::niField(member.field(QStringLiteral("NINumber")).toText());
-            const QDate dob = AnnualReturnRules::dateOf(member.field(QStringLiteral("DOB")));
+        runQuery(member.rs, member.sql, m_cnMain, m);
+        if (!member.rs.eof()) {
+            niNumber = AnnualReturnFile::niField(member.rs.field(QStringLiteral("NINumber")).toText());
+            const QDate dob = AnnualReturnRules::dateOf(member.rs.field(QStringLiteral("DOB")));
             if (dob.isValid() && monthsFrom(dob, end) > kMaximumMonths)
                 niNumber.clear();
         }
