@@ -1,11 +1,14 @@
 #include "returns/annual/MorlaineTwoReturn.h"
+#include "data/AdoConnectionString.h"
 #include "data/Connection.h"
 #include "data/DatabaseSettings.h"
+#include "data/OdbcConnectionString.h"
 #include "data/QELModules.h"
 #include "data/QelError.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QSqlDatabase>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +119,41 @@ TEST(MorlaineTwoQueries, TranslatedTexts)
               QStringLiteral("Select * from MemberAllTrans where MemberNo = ? and ProductCode in (?, ?) and "
                              "TranDate >= CONVERT(DATETIME, '2023-04-06 00:00:00', 102) and TranDate <= "
                              "CONVERT(DATETIME, '2024-04-05 00:00:00', 102) AND TranValue1 > 0 ;"));
+    DatabaseSettings::setCurrent(nullptr);
+}
+
+// No SQL Server runs here: the road is followed up to the server.
+TEST(MorlaineTwoSqlServer, ConnectsToBothCatalogsAndNamesTheServerThatDoesNotAnswer)
+{
+    PlainDatabaseSettings settings;
+    settings.sql = 1;
+    settings.database = QStringLiteral("127.0.0.1,1"); // nothing listens on port 1 here
+    settings.userName = QStringLiteral("qel");
+    settings.password = QStringLiteral("pw");
+    settings.subset = QStringLiteral("07");
+    DatabaseSettings::setCurrent(&settings);
+    for (const char *name : {"Morlaine", "MorlTran"}) {
+        const QString catalog = QString::fromLatin1(name) == QLatin1String("Morlaine")
+                                    ? QStringLiteral("MorlMain07")
+                                    : QStringLiteral("MorlTran07");
+        const QString ado = GetConnectionString(QString::fromLatin1(name));
+        EXPECT_EQ(OdbcConnectionString::fromAdo(AdoConnectionString::parse(ado), QStringLiteral("FreeTDS")),
+                  QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=1;Database=%1;UID=qel;PWD=pw;"
+                                 "TDS_Version=7.4;ClientCharset=UTF-8;")
+                      .arg(catalog));
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")) ||
+            !OdbcConnectionString::driverInstalled())
+            continue;
+        Connection cn;
+        try {
+            cn.open(ado);
+            ADD_FAILURE() << "a server answered";
+        } catch (const QelError &e) {
+            EXPECT_TRUE(e.description().contains(
+                QStringLiteral("SQL Server '127.0.0.1,1' (database '%1')").arg(catalog)))
+                << e.description().toStdString();
+        }
+    }
     DatabaseSettings::setCurrent(nullptr);
 }
 
