@@ -3,7 +3,9 @@
 // them (member number, account, date). The computation runs as the window runs it, query by
 // query for each member; beside it, in the same process and over the same file, one SQL
 // statement that yields the same figures gives the lower bound. Both are printed with their
-// ratio, judged against the target of 3x, and the two results are compared line by line.
+// ratio, judged against the target of 3x, and the two results are compared line by line. The
+// plan of one per-member query is printed first: without an index on the member number serving
+// it, every query reads the whole table and the run grows with the square of the members.
 //
 // Then the same for Morlaine II: a pair of files with 10,000 members holding two chosen
 // products among others, 12 transactions per member in each table. Its return runs five small
@@ -16,6 +18,7 @@
 #include "data/Connection.h"
 #include "data/DatabaseSettings.h"
 #include "data/Formats.h"
+#include "data/JetDialect.h"
 #include "data/QELModules.h"
 #include "data/QelError.h"
 #include "returns/annual/AnnualReturnFile.h"
@@ -129,6 +132,29 @@ QByteArray lowerBound(const QString &file, int *rows)
     return out;
 }
 
+// How the engine runs one per-member query as the data layer hands it over: whether an index on
+// the member number serves it decides most of the computation's time.
+QString perMemberPlan(const QString &file)
+{
+    const QString sql = JetDialect::translate(MorlaineOneReturn::balanceQuery(kAccount, kEnd));
+    QStringList steps;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plan"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+            q.addBindValue(1);
+            if (q.exec()) {
+                while (q.next())
+                    steps << q.value(3).toString();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plan"));
+    return sql + QStringLiteral("\n  plan: ") + steps.join(QStringLiteral("; "));
+}
+
 qint64 median(std::vector<qint64> v)
 {
     std::sort(v.begin(), v.end());
@@ -150,6 +176,8 @@ int run(int members, int runs)
     testsupport::execSql(file, QString::fromLatin1(kIndexesSql));
     std::printf("Morlaine I database of %d members, %d transactions, made in %lld ms; %d runs\n", members,
                 members * kTransactionsPerTable * 2, static_cast<long long>(timer.elapsed()), runs);
+
+    std::printf("per-member query as it runs: %s\n", qPrintable(perMemberPlan(file)));
 
     Connection cnMain;
     cnMain.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=K:\\Morlaine.mdb"));

@@ -5,6 +5,8 @@
 #include "data/QelError.h"
 #include "platform/Paths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -72,6 +74,8 @@ void AnnualReturnFile::create()
     m_local = platform::Paths::resolve(m_path);
     if (m_local.isEmpty())
         fail(QStringLiteral("create"), QStringLiteral("its drive is not linked to a folder"));
+    if (!QFileInfo(m_local).dir().exists())
+        fail(QStringLiteral("create"), QStringLiteral("its folder does not exist"));
     m_file = std::make_unique<QSaveFile>(m_local);
     // Never write straight into the return: without a temporary file beside it there is no run.
     m_file->setDirectWriteFallback(false);

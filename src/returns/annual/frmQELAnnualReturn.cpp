@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <utility>
 
 QPointer<frmQELAnnualReturn> frmQELAnnualReturn::s_window;
 
@@ -130,6 +131,17 @@ frmQELAnnualReturn *frmQELAnnualReturn::showWindow()
 void frmQELAnnualReturn::showEvent(QShowEvent *event)
 {
     platform::Form::showEvent(event);
+    if (!m_loadFailure.isEmpty()) {
+        // Over the window, once it is on the screen, rather than at the screen's corner.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QStringList failure = std::exchange(m_loadFailure, {});
+                if (failure.size() == 2)
+                    reportFailure(failure.at(0), failure.at(1));
+            },
+            Qt::QueuedConnection);
+    }
     if (m_centred)
         return;
     m_centred = true;
@@ -202,7 +214,7 @@ void frmQELAnnualReturn::buildControls()
         start = label(frame, ("lblStart" + suffix).constData(), QStringLiteral("Start of year"), 0x00C000);
         placeTwips(start, 120, 225, 1215, 255);
         startBox = dateBox(frame, ("mskStartDate" + suffix).constData());
-        placeTwips(startBox, 1335, 180, 1035, 315);
+        placeTwips(startBox, 1440, 180, 1035, 315);
         end = label(frame, ("lblEnd" + suffix).constData(), QStringLiteral("End of year"), 0x00C000);
         placeTwips(end, 2880, 225, 1095, 255);
         endBox = dateBox(frame, ("mskEndDate" + suffix).constData());
@@ -315,8 +327,8 @@ void frmQELAnnualReturn::Form_Load()
             cn.open();
             return true;
         } catch (const QelError &e) {
-            reportFailure(QStringLiteral("The credit union's database \"%1\" could not be opened.").arg(name),
-                          e.description());
+            loadFailed(QStringLiteral("The credit union's database \"%1\" could not be opened.").arg(name),
+                       e.description());
             return false;
         }
     };
@@ -368,6 +380,14 @@ void frmQELAnnualReturn::Form_Load()
         return;
     }
     SSTab->setCurrentIndex(1);
+}
+
+void frmQELAnnualReturn::loadFailed(const QString &sentence, const QString &reason)
+{
+    if (isVisible())
+        reportFailure(sentence, reason);
+    else
+        m_loadFailure = QStringList{sentence, reason};
 }
 
 void frmQELAnnualReturn::reportFailure(const QString &sentence, const QString &reason)
@@ -425,6 +445,14 @@ void frmQELAnnualReturn::cmdOutput1_Click()
         QStringLiteral("Continue ?"), MsgButtons::YesNo, MsgIcon::Question, 1);
     if (answer != platform::MsgAnswer::Yes)
         return;
+
+    if (!cnMain || !cnMain->isOpen()) {
+        reportFailure(
+            QStringLiteral("The annual return could not be written."),
+            QStringLiteral("The credit union's database \"Morlaine\" is not open. Close this window "
+                           "and open it again once the database can be reached."));
+        return;
+    }
 
     QRadioButton *option = optShareAcc[account];
     const QString captionBefore = option->text();

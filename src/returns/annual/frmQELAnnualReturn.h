@@ -4,6 +4,7 @@
 #include "platform/Form.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <array>
 #include <memory>
 
@@ -53,6 +54,9 @@ private:
     void EnterAsTab(int &keyAscii);
 
     void reportFailure(const QString &sentence, const QString &reason);
+    // A failure of the load step: reported at once when the window shows already, else as soon
+    // as it does.
+    void loadFailed(const QString &sentence, const QString &reason);
 
     // Heading block.
     QLabel *lblProgName = nullptr;
@@ -95,6 +99,7 @@ private:
     std::unique_ptr<Recordset> rsProduct;
 
     bool m_centred = false;
+    QStringList m_loadFailure; // sentence and reason, waiting for the window to show
 
     static QPointer<frmQELAnnualReturn> s_window;
 };

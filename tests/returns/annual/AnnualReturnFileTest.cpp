@@ -127,9 +127,9 @@ TEST_F(AnnualReturnFileTest, AFolderThatCannotTakeTheFileIsReportedByName)
     const struct
     {
         QString path;
-        QString named;
+        QString reason;
     } cases[] = {
-        {QStringLiteral("R:\\Missing\\QELANRTN.txt"), QStringLiteral("R:\\Missing\\QELANRTN.txt")},
+        {QStringLiteral("R:\\Missing\\QELANRTN.txt"), QStringLiteral("folder does not exist")},
         {QStringLiteral("Q:\\QELANRTN.txt"), QStringLiteral("drive is not linked")},
     };
     for (const auto &c : cases) {
@@ -138,7 +138,8 @@ TEST_F(AnnualReturnFileTest, AFolderThatCannotTakeTheFileIsReportedByName)
             file.create();
             ADD_FAILURE() << "no error for " << qPrintable(c.path);
         } catch (const QelError &e) {
-            EXPECT_TRUE(e.description().contains(c.named)) << qPrintable(e.description());
+            EXPECT_TRUE(e.description().contains(c.path)) << qPrintable(e.description());
+            EXPECT_TRUE(e.description().contains(c.reason)) << qPrintable(e.description());
         }
     }
     EXPECT_TRUE(folderEntries().isEmpty());

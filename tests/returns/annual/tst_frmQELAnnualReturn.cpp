@@ -631,12 +631,27 @@ void tst_frmQELAnnualReturn::loadFailureIsReportedAndTheWindowStays()
         testsupport::execSql(world.morlaine, damage);
     Window win;
     QVERIFY(win.open());
+    // Reported over the window once it shows.
+    QTRY_COMPARE(MessageBox::calls().size(), 1);
     const auto calls = MessageBox::calls();
-    QCOMPARE(calls.size(), 1);
     QVERIFY2(calls.at(0).text.startsWith(sentence), qPrintable(calls.at(0).text));
     QVERIFY2(calls.at(0).text.contains(reason), qPrintable(calls.at(0).text));
     QCOMPARE(calls.at(0).title, kCaption);
+    QCOMPARE(calls.at(0).icon, platform::MsgIcon::Critical);
     QVERIFY(win.w->isVisible());
+
+    // Output then says what is wrong rather than half-running.
+    win.tabs()->setCurrentIndex(0);
+    win.box("mskStartDate1")->setBoxText(QStringLiteral("06/04/23"));
+    win.box("mskEndDate1")->setBoxText(QStringLiteral("05/04/24"));
+    MessageBox::clearCalls();
+    QTest::mouseClick(win.button("cmdOutput1"), Qt::LeftButton);
+    if (damage.isEmpty()) {
+        QCOMPARE(MessageBox::calls().size(), 2);
+        QVERIFY2(MessageBox::calls().at(1).text.contains(QStringLiteral("\"Morlaine\" is not open")),
+                 qPrintable(MessageBox::calls().at(1).text));
+        QVERIFY(!QFile::exists(world.returnFile));
+    }
 
     // Mended, then Exit and show again: the window works.
     testsupport::makeDatabase(testsupport::sqlScript(QStringLiteral("morlaine1.sql")),
