@@ -235,7 +235,8 @@ void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringL
                 figures.contributions += AnnualReturnRules::contribution(
                     rows->field(QStringLiteral("Tranvalue1")), rows->field(QStringLiteral("Narrative")));
         }
-        if (person.run({m}), !person.eof())
+        person.run({m});
+        if (!person.eof())
             figures.ni = person.field(QStringLiteral("NINumber")).toText();
         return figures;
     };
