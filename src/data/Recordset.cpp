@@ -188,7 +188,10 @@ struct Recordset::Private
 
     QString table;    // set when rows can be updated
     QString executed; // the statement as it ran, for requery()
-    int stride = 0;   // stored values per row: the fields, then the key when there is one
+    // The statement prepared by the first requery(), kept for the next ones until close().
+    std::unique_ptr<QSqlQuery> prepared;
+    qsizetype preparedValues = 0; // how many values it was given: a call with fewer starts anew
+    int stride = 0;               // stored values per row: the fields, then the key when there is one
     QVector<QVariant> raw;
     QVector<bool> deleted;
     int rowCount = 0;
@@ -576,31 +579,33 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
 void Recordset::requery(const QVariantList &parameters)
 {
     d->requireOpen();
-    // The same statement and fields; new rows.
-    auto p = std::make_unique<Private>();
-    p->connectionName = d->connectionName;
-    p->dialect = d->dialect;
-    p->lock = d->lock;
-    p->names = d->names;
-    p->byName = d->byName;
-    p->byLowerName = d->byLowerName;
-    p->kinds = d->kinds;
-    p->tableColumn = d->tableColumn;
-    p->table = d->table;
-    p->stride = d->stride;
-    p->executed = d->executed;
-
-    QSqlQuery q(p->database());
-    q.setForwardOnly(true);
-    const bool jet = p->dialect == Connection::Dialect::Jet;
-    if (!q.prepare(p->executed))
-        fail(DataErrors::QueryFailed, errorText(q.lastError()));
-    for (const QVariant &value : parameters)
-        q.addBindValue(jet ? StoredForm::parameter(value) : value);
+    // A loop that runs one query per member spends much of its time preparing it, so the
+    // statement is prepared once; again only when the connection has been opened anew since.
+    const QSqlDatabase db = d->database();
+    if (!d->prepared || d->prepared->driver() != db.driver() || d->preparedValues != parameters.size()) {
+        auto q = std::make_unique<QSqlQuery>(db);
+        q->setForwardOnly(true);
+        if (!q->prepare(d->executed))
+            fail(DataErrors::QueryFailed, errorText(q->lastError()));
+        d->prepared = std::move(q);
+        d->preparedValues = parameters.size();
+    }
+    QSqlQuery &q = *d->prepared;
+    const bool jet = d->dialect == Connection::Dialect::Jet;
+    for (int i = 0; i < parameters.size(); ++i)
+        q.bindValue(i, jet ? StoredForm::parameter(parameters.at(i)) : parameters.at(i));
     if (!q.exec())
         fail(DataErrors::QueryFailed, errorText(q.lastError()));
-    p->fetch(q);
-    d = std::move(p);
+
+    // The same statement and fields; new rows. Changes not yet saved are dropped. Rows that
+    // cannot all be read leave the recordset closed.
+    d->open = false;
+    d->raw.clear();
+    d->rowCount = 0;
+    d->pos = 0;
+    d->mode = Private::Mode::None;
+    d->pending.clear();
+    d->fetch(q);
 }
 
 bool Recordset::isOpen() const

@@ -33,8 +33,9 @@ public:
     void close();
     // Runs the query the recordset is open on again, with new parameter values. Its translation
     // and its fields' kinds are reused, so a loop that runs one query per row pays for them once.
-    // Changes not yet saved are dropped. Give values of the same kinds as at open: whether a
-    // value is text decided how its comparison was translated.
+    // Changes not yet saved are dropped. The statement stays prepared on the connection until
+    // close(); rows that cannot all be read leave the recordset closed. Give values of the same
+    // kinds as at open: whether a value is text decided how its comparison was translated.
     void requery(const QVariantList &parameters = {});
 
     bool bof() const;

@@ -83,4 +83,21 @@ TEST_F(RecordsetRequery, NeedsAnOpenRecordsetAndReportsTheDatabasesErrors)
     EXPECT_THROW(rs.requery({QVariant(1001)}), QelError);
 }
 
+TEST_F(RecordsetRequery, PreparesAgainForAReopenedConnectionOrOtherValues)
+{
+    Recordset rs;
+    const QString sql = QStringLiteral("Select count(*) as n from MemberMain where MemberNo = ?");
+    rs.open(sql, cn, Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly, {QVariant(1001)});
+    rs.requery({QVariant(1002)});
+    EXPECT_EQ(rs.field(0).toInteger(), 1);
+    // A value left out is missing, not the one given last time.
+    EXPECT_THROW(rs.requery({}), QelError);
+
+    rs.requery({QVariant(1002)});
+    cn.close();
+    cn.open();
+    rs.requery({QVariant(1003)});
+    EXPECT_EQ(rs.field(0).toInteger(), 1);
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include "returns/annual/AnnualReturnFile.h"
 #include "returns/annual/AnnualReturnRules.h"
 #include "returns/annual/MorlaineOneReturn.h"
+#include "returns/annual/MorlaineTwoReturn.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -32,6 +33,8 @@ QPointer<frmQELAnnualReturn> frmQELAnnualReturn::s_window;
 namespace {
 
 const QString kCaption = QStringLiteral(" QEL - Annual Return Output");
+// Where a product list item keeps its code.
+constexpr int kProductCodeRole = Qt::UserRole;
 constexpr int kKeyEnter = 13;
 
 // Colours are given as &HBBGGRR.
@@ -364,6 +367,7 @@ void frmQELAnnualReturn::Form_Load()
             auto *item = new QListWidgetItem(code.toText() + QStringLiteral(" - ") +
                                                  rsProduct->field(QStringLiteral("Description")).toText(),
                                              lstProduct);
+            item->setData(kProductCodeRole, code.toText());
             const bool schemeType = !type.isNull() && type.toTenThousandths() == 12 * 10000;
             const bool schemeCode = !code.isNull() && code.toText() == QLatin1String("QEL");
             item->setSelected(schemeType || schemeCode);
@@ -472,7 +476,58 @@ void frmQELAnnualReturn::cmdOutput1_Click()
 
 void frmQELAnnualReturn::cmdOutput2_Click()
 {
-    // The Morlaine II return is not in this build yet.
+    using platform::MessageBox;
+    using platform::MsgButtons;
+    using platform::MsgIcon;
+
+    const QDate start = AnnualReturnRules::boxDate(mskStartDate2->Text());
+    if (!start.isValid()) {
+        MessageBox::show(this, QStringLiteral("Invalid starting date entered"), QStringLiteral("Re-enter"),
+                         MsgButtons::OK, MsgIcon::Critical);
+        mskStartDate2->setFocus();
+        return;
+    }
+    const QDate end = AnnualReturnRules::boxDate(mskEndDate2->Text());
+    if (!end.isValid()) {
+        MessageBox::show(this, QStringLiteral("Invalid ending date entered"), QStringLiteral("Re-enter"),
+                         MsgButtons::OK, MsgIcon::Critical);
+        mskEndDate2->setFocus();
+        return;
+    }
+
+    // Each item's code as it was read from Product: taken back out of the item's text, a code
+    // holding " - " or "-" would be cut short.
+    QStringList codes;
+    for (int i = 0; i < lstProduct->count(); ++i) {
+        const QListWidgetItem *item = lstProduct->item(i);
+        if (item->isSelected())
+            codes << item->data(kProductCodeRole).toString();
+    }
+    if (codes.isEmpty()) {
+        MessageBox::show(this, QStringLiteral("No products selected"), windowTitle(), MsgButtons::OK,
+                         MsgIcon::Critical);
+        return;
+    }
+
+    const platform::MsgAnswer answer =
+        MessageBox::show(this,
+                         QStringLiteral("Continue with the following selected accounts:\r\n\r\n") +
+                             MorlaineTwoReturn::listText(codes) + QStringLiteral(" ?"),
+                         QStringLiteral("Continue ?"), MsgButtons::YesNo, MsgIcon::Question, 1);
+    if (answer != platform::MsgAnswer::Yes)
+        return;
+
+    const QString path = AnnualReturnFile::defaultPath();
+    try {
+        platform::Hourglass busy;
+        MorlaineTwoReturn(*cnMain, *cnTran).run(start, end, codes, path);
+    } catch (const QelError &e) {
+        reportFailure(QStringLiteral("The annual return could not be written."), e.description());
+        return;
+    }
+
+    MessageBox::show(this, QStringLiteral("Output complete \r\n") + path,
+                     QStringLiteral("Finished creating ") + path, MsgButtons::OK, MsgIcon::Information);
 }
 
 // ---------------------------------------------------------------------------------------------

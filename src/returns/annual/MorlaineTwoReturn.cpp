@@ -1,0 +1,257 @@
+#include "returns/annual/MorlaineTwoReturn.h"
+
+#include "data/Connection.h"
+#include "data/QELModules.h"
+#include "data/QelError.h"
+#include "data/Recordset.h"
+#include "returns/annual/AnnualReturnFile.h"
+#include "returns/annual/AnnualReturnRules.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QVariantList>
+
+namespace {
+
+QString placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// A Null code reads as the empty text, and must be bound as such, not as Null.
+QVariantList codeParameters(const QStringList &codes)
+{
+    QVariantList values;
+    for (const QString &code : codes)
+        values << QVariant(code.isNull() ? QStringLiteral("") : code);
+    return values;
+}
+
+// The member number as its digits stood in the query text: a whole number where it reads as one.
+QVariant memberParameter(const Value &memberNo)
+{
+    switch (memberNo.kind()) {
+    case Value::Kind::Integer:
+        return QVariant(qlonglong(memberNo.toInteger()));
+    case Value::Kind::Decimal:
+        if (memberNo.toTenThousandths() % 10000 == 0)
+            return QVariant(qlonglong(memberNo.toInteger()));
+        return memberNo.toVariant();
+    case Value::Kind::Text: {
+        bool whole = false;
+        const qlonglong n = memberNo.toText().trimmed().toLongLong(&whole);
+        return whole ? QVariant(n) : memberNo.toVariant();
+    }
+    default:
+        return memberNo.toVariant();
+    }
+}
+
+// A failure names its query, so that the user sees which table or column is missing.
+QelError inQuery(const QelError &e, const QString &sql)
+{
+    return QelError(e.number(), e.source(),
+                    QStringLiteral("%1 (in the query \"%2\")").arg(e.description(), sql));
+}
+
+// One of the per-member queries. Its text is the same for every member, the member number
+// being a parameter, so it is prepared on the first member and run again for the others.
+class Query
+{
+public:
+    Query(Connection &cn, const QString &text)
+        : m_connection(cn)
+        , m_sql(text)
+    {
+    }
+
+    Query &run(const QVariantList &parameters)
+    {
+        try {
+            if (m_rs.isOpen())
+                m_rs.requery(parameters);
+            else
+                m_rs.open(m_sql, m_connection, Recordset::CursorType::ForwardOnly,
+                          Recordset::LockType::ReadOnly, parameters);
+        } catch (const QelError &e) {
+            throw inQuery(e, m_sql);
+        }
+        return *this;
+    }
+
+    bool eof() const { return m_rs.eof(); }
+    void moveNext() { m_rs.moveNext(); }
+
+    // By name regardless of case, as Recordset::field, with the field's number found once.
+    Value field(const QString &name)
+    {
+        auto it = m_columns.constFind(name);
+        if (it == m_columns.constEnd()) {
+            int found = -1;
+            for (int i = 0; i < m_rs.fieldCount() && found < 0; ++i) {
+                if (m_rs.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+                    found = i;
+            }
+            if (found < 0)
+                return m_rs.field(name); // raises the recordset's own error
+            it = m_columns.insert(name, found);
+        }
+        return m_rs.field(it.value());
+    }
+
+private:
+    Connection &m_connection;
+    QString m_sql;
+    Recordset m_rs;
+    QHash<QString, int> m_columns;
+};
+
+// The whole run reads one state of a database, though its other programs may write meanwhile;
+// the engine also keeps its read lock for the run instead of taking it for each small query.
+// Nothing is written, so the transaction ends by rolling back. A database that cannot begin one
+// (one is already under way) is read as it is.
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(Connection &cn)
+        : m_db(cn.database())
+        , m_active(m_db.transaction())
+    {
+    }
+    ~ReadSnapshot()
+    {
+        if (m_active)
+            m_db.rollback();
+    }
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_active;
+};
+
+// What the return says of one member, the same on each of their rows.
+struct MemberFigures
+{
+    QString ni;
+    std::int64_t balance = 0;
+    std::int64_t contributions = 0;
+};
+
+} // namespace
+
+QString MorlaineTwoReturn::listText(const QStringList &codes)
+{
+    QString text = QStringLiteral("(");
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        if (i > 0)
+            text += QStringLiteral(", ");
+        text += QLatin1Char('\'') + codes.at(i) + QLatin1Char('\'');
+    }
+    return text + QLatin1Char(')');
+}
+
+QString MorlaineTwoReturn::memberQuery(int codeCount)
+{
+    return QStringLiteral("Select * FROM MemberBalances WHERE ProductCode IN ") + placeholders(codeCount) +
+           QStringLiteral(" ;");
+}
+
+QString MorlaineTwoReturn::balanceQuery(int codeCount, const QDate &end)
+{
+    return QStringLiteral("Select Sum(TranValue1) as CurrBalance FROM MemberAllTrans WHERE ProductCode IN ") +
+           placeholders(codeCount) + QStringLiteral(" and MemberNo = ? and Trandate <= ") +
+           AnnualReturnRules::sqlDate(end) + QStringLiteral(" ;");
+}
+
+QString MorlaineTwoReturn::contributionsQuery(int codeCount, const QDate &start, const QDate &end)
+{
+    return QStringLiteral("Select * from MemberAllTrans where MemberNo = ? and ProductCode in ") +
+           placeholders(codeCount) + QStringLiteral(" and TranDate >= ") + AnnualReturnRules::sqlDate(start) +
+           QStringLiteral(" and TranDate <= ") + AnnualReturnRules::sqlDate(end) +
+           QStringLiteral(" AND TranValue1 > 0 ;");
+}
+
+QString MorlaineTwoReturn::niQuery()
+{
+    return QStringLiteral("Select NINumber from MemberMain where MemberNo = ? ;");
+}
+
+MorlaineTwoReturn::MorlaineTwoReturn(Connection &cnMain, Connection &cnTran)
+    : m_main(cnMain)
+    , m_tran(cnTran)
+{
+}
+
+void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringList &codes,
+                            const QString &path)
+{
+    using AnnualReturnRules::secondTableQuery;
+    const int n = int(codes.size());
+    const QVariantList codeValues = codeParameters(codes);
+
+    AnnualReturnFile file(path);
+    file.create();
+
+    const ReadSnapshot mainSnapshot(m_main);
+    const ReadSnapshot tranSnapshot(m_tran);
+
+    Recordset members;
+    try {
+        members.open(memberQuery(n), m_main, Recordset::CursorType::ForwardOnly,
+                     Recordset::LockType::ReadOnly, codeValues);
+    } catch (const QelError &e) {
+        throw inQuery(e, memberQuery(n));
+    }
+    file.writeHeader(end);
+    if (members.eof()) {
+        file.writeNilReturn();
+        file.commit();
+        return;
+    }
+
+    Query balance1{m_tran, SQLTranslate(balanceQuery(n, end), false)};
+    Query balance2{m_tran, SQLTranslate(secondTableQuery(balanceQuery(n, end)), false)};
+    Query contributions1{m_tran, SQLTranslate(contributionsQuery(n, start, end), false)};
+    Query contributions2{m_tran, SQLTranslate(secondTableQuery(contributionsQuery(n, start, end)), false)};
+    Query person{m_main, niQuery()};
+
+    const auto figuresOf = [&](const QVariant &m) {
+        MemberFigures figures;
+        const QVariantList sumParameters = QVariantList(codeValues) << m;
+        for (Query *sums : {&balance1, &balance2}) {
+            const Value current = sums->run(sumParameters).field(QStringLiteral("CurrBalance"));
+            if (!current.isNull())
+                figures.balance += current.toTenThousandths();
+        }
+        QVariantList rowParameters{m};
+        rowParameters += codeValues;
+        for (Query *rows : {&contributions1, &contributions2}) {
+            for (rows->run(rowParameters); !rows->eof(); rows->moveNext())
+                figures.contributions += AnnualReturnRules::contribution(
+                    rows->field(QStringLiteral("Tranvalue1")), rows->field(QStringLiteral("Narrative")));
+        }
+        person.run({m});
+        if (!person.eof())
+            figures.ni = person.field(QStringLiteral("NINumber")).toText();
+        return figures;
+    };
+
+    // A member who holds two chosen products gets the same figures on both lines: read once.
+    QHash<QString, MemberFigures> done;
+    for (; !members.eof(); members.moveNext()) {
+        const QVariant m = memberParameter(members.field(QStringLiteral("Memberno")));
+        const QString key =
+            m.isNull() ? QString() : QString::number(m.typeId()) + QLatin1Char(':') + m.toString();
+        auto it = done.constFind(key);
+        if (it == done.constEnd())
+            it = done.insert(key, figuresOf(m));
+        if (!AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(it->ni)))
+            file.writeAccount(it->ni, it->balance, it->contributions);
+    }
+    file.commit();
+}
