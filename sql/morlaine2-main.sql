@@ -6,7 +6,7 @@ CREATE TABLE Control (
     cuname      TEXT,
     YearEndDate DATE
 );
-INSERT INTO Control VALUES ('Riverside Community Credit Union', '2024-09-30');
+INSERT INTO Control VALUES ('Quillfen Community Credit Union', '2024-09-30');
 
 CREATE TABLE MemberMain (
     MemberNo INTEGER PRIMARY KEY,

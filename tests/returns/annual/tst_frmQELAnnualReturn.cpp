@@ -284,10 +284,10 @@ void tst_frmQELAnnualReturn::heading_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("year");
     QTest::newRow("row") << ""
-                         << "Riverside Community Credit Union"
+                         << "Quillfen Community Credit Union"
                          << "Processing for year end 30/09/24";
     QTest::newRow("date held as text") << "UPDATE Control SET YearEndDate = '2025-03-31 00:00:00'"
-                                       << "Riverside Community Credit Union"
+                                       << "Quillfen Community Credit Union"
                                        << "Processing for year end 31/03/25";
     QTest::newRow("nulls") << "UPDATE Control SET cuname = NULL, YearEndDate = NULL"
                            << ""
@@ -663,7 +663,7 @@ void tst_frmQELAnnualReturn::loadFailureIsReportedAndTheWindowStays()
     MessageBox::clearCalls();
     QVERIFY(win.open());
     QVERIFY(MessageBox::calls().isEmpty());
-    QCOMPARE(win.label("lblCreditUnionName"), QStringLiteral("Riverside Community Credit Union"));
+    QCOMPARE(win.label("lblCreditUnionName"), QStringLiteral("Quillfen Community Credit Union"));
 }
 
 void tst_frmQELAnnualReturn::mainWindowShowsOneWindow()

@@ -36,7 +36,7 @@ QByteArray readFile(const QString &path)
 // texts, would have reported in their place.
 const char *const kMain = R"(
 CREATE TABLE Control (cuname TEXT, YearEndDate DATE);
-INSERT INTO Control VALUES ('Riverside Community Credit Union', '2024-09-30');
+INSERT INTO Control VALUES ('Quillfen Community Credit Union', '2024-09-30');
 CREATE TABLE MemberMain (MemberNo INTEGER PRIMARY KEY, Forename TEXT, Surname TEXT, DOB DATE, NINumber TEXT);
 INSERT INTO MemberMain VALUES (1, 'Ann', 'Ash', '2010-01-01', 'AA111111A'), (2, 'Ben', 'Birch', NULL, 'BB222222B'),
     (3, 'Cal', 'Cedar', NULL, 'CC333333C'), (4, 'Dee', 'Dale', NULL, 'DD444444D');
