@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 
 namespace platform {
@@ -65,6 +66,40 @@ void Form::closeEvent(QCloseEvent *event)
         m_unloaded = true;
         event->accept();
     }
+}
+
+void Form::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeOnFirstShow();
+}
+
+void Form::placeOnFirstShow()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    const QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect available = s->availableGeometry();
+    QRect frame = frameGeometry();
+    if (m_startUpPosition == StartUpPosition::CenterScreen) {
+        frame.moveCenter(available.center());
+    } else {
+        if (testAttribute(Qt::WA_Moved))
+            return; // placed by the program
+        // Each new window a step further from the corner, as the desktop cascades them.
+        static int cascade = 0;
+        const int step = 24 * (cascade++ % 8 + 1);
+        frame.moveTopLeft(available.topLeft() + QPoint(step, step));
+    }
+    // Never beyond the screen's edges where the window fits on it.
+    frame.moveRight(std::min(frame.right(), available.right()));
+    frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    frame.moveTop(std::max(frame.top(), available.top()));
+    move(frame.topLeft());
 }
 
 void Form::resizeEvent(QResizeEvent *event)

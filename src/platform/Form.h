@@ -16,6 +16,11 @@ class Form : public QWidget
 public:
     explicit Form(QWidget *parent = nullptr);
 
+    // Where the window first shows: cascaded from the screen's top-left corner, fully on the
+    // screen (the default), or centred on the screen.
+    enum class StartUpPosition { WindowsDefault, CenterScreen };
+    void setStartUpPosition(StartUpPosition position) { m_startUpPosition = position; }
+
     void setClientSizeTwips(int width, int height);
     static void placeTwips(QWidget *control, int left, int top, int width, int height);
 
@@ -39,8 +44,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void placeOnFirstShow();
+
+    StartUpPosition m_startUpPosition = StartUpPosition::WindowsDefault;
+    bool m_placed = false;
     int m_helpContextId = 0;
     bool m_loaded = false;
     bool m_unloaded = false;

@@ -3,6 +3,7 @@
 
 #include "platform/Hourglass.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
@@ -96,6 +97,13 @@ MsgAnswer MessageBox::show(QWidget *parent, const QString &text, const QString &
         box.setEscapeButton(escape);
     if (!details.isEmpty())
         box.setDetailedText(details);
+    // Some titles carry the message's point (the annual return names its file there): wide
+    // enough that the window's title bar shows it whole. The title font is often bold.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int titleWidth = box.fontMetrics().horizontalAdvance(shownTitle) * 6 / 5 + 120;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (MsgAnswer a : answers) {

@@ -29,7 +29,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -156,6 +155,7 @@ frmMenu::frmMenu(QWidget *parent)
     setObjectName(QStringLiteral("frmMenu"));
     setWindowTitle(kCaption);
     setHelpContextID(1000);
+    setStartUpPosition(StartUpPosition::CenterScreen);
 
     m_menuBar = new QMenuBar(this);
     m_munufile = m_menuBar->addMenu(QStringLiteral("File"));
@@ -312,19 +312,6 @@ void frmMenu::Form_Load()
     m_sqlPW->setText(settings.sqlPW);
     m_sqlUserName->setText(settings.sqlUserName);
     m_SQLSubset->setText(settings.SQLSubset);
-}
-
-void frmMenu::showEvent(QShowEvent *event)
-{
-    platform::Form::showEvent(event);
-    if (m_centred)
-        return;
-    m_centred = true;
-    if (const QScreen *s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
 }
 
 void frmMenu::closeEvent(QCloseEvent *event)

@@ -49,13 +49,11 @@ public:
 protected:
     void Form_Load() override;
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void openInNotepad(const QString &fileName);
 
     QPixmap m_picture;
-    bool m_centred = false;
 
     QMenuBar *m_menuBar = nullptr;
     QMenu *m_munufile = nullptr;

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <utility>
 
@@ -116,6 +115,7 @@ frmQELAnnualReturn::frmQELAnnualReturn(QWidget *parent)
     setWindowTitle(kCaption);
     setClientSizeTwips(6090, 6495);
     setHelpContextID(2000);
+    setStartUpPosition(StartUpPosition::CenterScreen);
     setFont(pointFont(font(), 8.25, false));
     buildControls();
     connectEvents();
@@ -141,14 +141,6 @@ void frmQELAnnualReturn::showEvent(QShowEvent *event)
                     reportFailure(failure.at(0), failure.at(1));
             },
             Qt::QueuedConnection);
-    }
-    if (m_centred)
-        return;
-    m_centred = true;
-    if (const QScreen *s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
     }
 }
 

@@ -98,7 +98,6 @@ private:
     std::unique_ptr<Recordset> rsControl;
     std::unique_ptr<Recordset> rsProduct;
 
-    bool m_centred = false;
     QStringList m_loadFailure; // sentence and reason, waiting for the window to show
 
     static QPointer<frmQELAnnualReturn> s_window;
