@@ -136,7 +136,7 @@ QByteArray lowerBound(const QString &file, int *rows)
 // the member number serves it decides most of the computation's time.
 QString perMemberPlan(const QString &file)
 {
-    const QString sql = JetDialect::translate(MorlaineOneReturn::balanceQuery(kAccount, kEnd));
+    const QString sql = JetDialect::translate(MorlaineOneReturn::balanceQuery(kAccount, kEnd), {true});
     QStringList steps;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plan"));
