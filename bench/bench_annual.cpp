@@ -259,7 +259,7 @@ INSERT INTO %1 (MemberNo, TranDate, TranValue1, Narrative, ProductCode)
            CASE i % 7 WHEN 0 THEN 'Voucher' WHEN 1 THEN 'Interest' WHEN 2 THEN NULL ELSE 'Cash deposit' END,
            CASE i % 3 WHEN 0 THEN 'QEL' WHEN 1 THEN 'S1' ELSE 'SAV2' END
     FROM n;
-CREATE INDEX %1_Member ON %1 (MemberNo COLLATE NOCASE);
+CREATE INDEX %1_Member ON %1 (MemberNo);
 )")
                    .arg(QString::fromLatin1(table))
                    .arg(members)
