@@ -8,6 +8,7 @@
 #include "data/QelError.h"
 #include "data/Recordset.h"
 #include "data/SendKeys.h"
+#include "platform/Appearance.h"
 #include "platform/Beep.h"
 #include "platform/Clock.h"
 #include "platform/CommandButton.h"
@@ -27,55 +28,16 @@
 
 QPointer<frmQELMaint> frmQELMaint::s_window;
 
+using platform::maskedBox;
+using platform::pointFont;
+using platform::setRole;
+using platform::vbColor;
+
 namespace {
 
 const QString kCaption = QStringLiteral(" QEL - Entry maintenance");
 
-// Colours are given as &HBBGGRR.
-QColor vbColor(unsigned bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 const QColor kCyan = vbColor(0xFFFF00);
-
-void setRole(QWidget *w, QPalette::ColorRole role, const QColor &colour)
-{
-    QPalette p = w->palette();
-    p.setColor(role, colour);
-    w->setPalette(p);
-}
-
-QFont pointFont(const QFont &base, qreal points, bool bold)
-{
-    QFont f = base;
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-QFrame *outlineFrame(QWidget *parent, const char *name, unsigned colour)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setAutoFillBackground(true);
-    setRole(frame, QPalette::Window, vbColor(colour));
-    return frame;
-}
-
-// A masked box with the prompt "_"; an empty mask leaves it a plain box.
-platform::MaskEdBox *maskedBox(QWidget *parent, const char *name, const QString &mask, int maxLength)
-{
-    auto *box = new platform::MaskEdBox(parent);
-    box->setObjectName(QLatin1String(name));
-    if (!mask.isEmpty()) {
-        box->setMask(mask);
-        box->setPromptChar(QLatin1Char('_'));
-    }
-    box->setMaxLength(maxLength);
-    return box;
-}
 
 QFrame *borderedFrame(QWidget *parent, const char *name)
 {
@@ -115,40 +77,12 @@ frmQELMaint *frmQELMaint::showWindow()
 
 void frmQELMaint::buildControls()
 {
+    buildHeading(this, QStringLiteral("QEL Maintenance"), 6015, QRect(120, 1440, 5775, 5085));
+
     const QFont labelFont = pointFont(font(), 8.25, true);
     auto label = [&](QWidget *parent, const char *name, const QString &text, unsigned colour) {
-        auto *l = new QLabel(text, parent);
-        l->setObjectName(QLatin1String(name));
-        l->setFont(labelFont);
-        setRole(l, QPalette::WindowText, vbColor(colour));
-        return l;
+        return platform::colouredLabel(parent, name, text, labelFont, colour);
     };
-
-    // Heading block, centred across the full width.
-    lblProgName = label(this, "lblProgName", QString(), 0x000000);
-    lblProgName->setFont(pointFont(font(), 13.5, true));
-    lblProgNameGreen = label(this, "lblProgNameGreen", QStringLiteral("QEL Maintenance"), 0x008000);
-    lblProgNameGreen->setFont(pointFont(font(), 18, true));
-    lblCreditUnionName =
-        label(this, "lblCreditUnionName", QStringLiteral(" Sample Credit Union Ltd"), 0x404040);
-    lblThisYear = label(this, "lblThisYear", QStringLiteral("Year-end 30 September 2003"), 0x404040);
-    lblToday = label(this, "lblToday", QStringLiteral("today"), 0x800000);
-    for (QLabel *l : {lblProgName, lblProgNameGreen, lblCreditUnionName, lblThisYear, lblToday})
-        l->setAlignment(Qt::AlignCenter);
-    placeTwips(lblProgName, 0, 120, 6015, 375);
-    placeTwips(lblProgNameGreen, 0, 60, 6015, 495);
-    lblProgNameGreen->raise();
-    placeTwips(lblCreditUnionName, 0, 600, 6015, 255);
-    placeTwips(lblThisYear, 0, 855, 6015, 255);
-    placeTwips(lblToday, 0, 1110, 6015, 255);
-
-    // Thin black, red and green lines around the two field frames.
-    fraOutlineBlack = outlineFrame(this, "fraOutlineBlack", 0x000000);
-    placeTwips(fraOutlineBlack, 120, 1440, 5775, 5085);
-    fraOutlineRed = outlineFrame(fraOutlineBlack, "fraOutlineRed", 0x0000C0);
-    placeTwips(fraOutlineRed, 30, 30, 5715, 5025);
-    fraOutlineGreen1 = outlineFrame(fraOutlineRed, "fraOutlineGreen1", 0x008000);
-    placeTwips(fraOutlineGreen1, 30, 30, 5655, 4965);
 
     // The field frames sit 30 twips inside the green one too, so that green shows as a thin line.
     fraLabel = borderedFrame(fraOutlineGreen1, "fraLabel");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Form.h"
+#include "shell/WindowHeading.h"
 
 #include <QDate>
 #include <QPointer>
@@ -23,7 +24,7 @@ class MaskEdBox;
 
 // The entry maintenance window: finds a register entry by its URN or its ID, then creates,
 // edits, saves or deletes it, with the member's name and the child's age looked up.
-class frmQELMaint : public platform::Form
+class frmQELMaint : public platform::Form, private WindowHeading
 {
     Q_OBJECT
 public:
@@ -81,17 +82,7 @@ private:
     void chkSent_GotFocus();
     void chkSent_LostFocus();
 
-    // Heading block.
-    QLabel *lblProgName = nullptr;
-    QLabel *lblProgNameGreen = nullptr;
-    QLabel *lblCreditUnionName = nullptr;
-    QLabel *lblThisYear = nullptr;
-    QLabel *lblToday = nullptr;
-
-    // Outline frames and field frames.
-    QFrame *fraOutlineBlack = nullptr;
-    QFrame *fraOutlineRed = nullptr;
-    QFrame *fraOutlineGreen1 = nullptr;
+    // Field frames; the heading and outline frames come from WindowHeading.
     QFrame *fraLabel = nullptr;
     QFrame *fraLabels = nullptr;
     QFrame *fraCommandButtons = nullptr;

@@ -1,6 +1,7 @@
 // qel: gui
 #include "shell/frmAbout.h"
 
+#include "platform/Appearance.h"
 #include "platform/CommandButton.h"
 #include "platform/Hourglass.h"
 #include "platform/MessageBox.h"
@@ -19,9 +20,7 @@ namespace {
 QLabel *blackLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
+    platform::setRole(label, QPalette::WindowText, Qt::black);
     return label;
 }
 

@@ -9,6 +9,7 @@
 #include "register/frmQELMaint.h"
 #include "register/frmQELView.h"
 #include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,13 +57,7 @@ QList<QVariantMap> rowsOf(const QString &file, const QString &sql)
     return rows;
 }
 
-// Colours as the user sees them: read from the rendered widget, since a palette role can be
-// set and never painted. A box's background shows near its right edge, inside its frame.
-QColor shownBackground(QWidget *w)
-{
-    const QImage image = w->grab().toImage();
-    return image.pixelColor(image.width() - 5, image.height() / 2);
-}
+using testsupport::shownBackground;
 
 // What its parent shows just to the right of a control.
 QColor shownBeside(QWidget *w)
@@ -82,18 +77,14 @@ int countOf(const QString &file)
 }
 
 // A register in the program folder, Morlaine I on drive K: and the clock on 14 June 2024.
-struct World
+struct World : testsupport::Office
 {
-    testsupport::Environment env;
-    PlainDatabaseSettings settings;
     QString qel;
     QString morlaine;
 
     explicit World(bool withRegister = true, bool withCreditUnion = true)
+        : Office(QStringLiteral("K:\\"), QDateTime(QDate(2024, 6, 14), QTime(10, 30)))
     {
-        settings.database = QStringLiteral("K:\\");
-        DatabaseSettings::setCurrent(&settings);
-        platform::Clock::setFixed(QDateTime(QDate(2024, 6, 14), QTime(10, 30)));
         if (withRegister) {
             qel = env.programFolder() + QStringLiteral("/QEL.mdb");
             testsupport::makeDatabase(testsupport::sqlScript(QStringLiteral("qel-register.sql")), qel);
@@ -112,7 +103,6 @@ struct World
                                                 "VALUES (90002, 'Ben', NULL, NULL);"));
         }
     }
-    ~World() { DatabaseSettings::setCurrent(nullptr); }
 
     // A register row; returns its ID.
     int insert(const QString &values)
@@ -126,23 +116,8 @@ struct World
 };
 
 // The entry window as the user meets it: loaded, shown and active, the URN box focused.
-struct Window
+struct Window : testsupport::OwnedWindow<frmQELMaint>
 {
-    std::unique_ptr<frmQELMaint> w = std::make_unique<frmQELMaint>();
-
-    bool open()
-    {
-        w->load();
-        w->show();
-        return QTest::qWaitForWindowActive(w.get());
-    }
-    template <typename T = QWidget> T *get(const char *name) const
-    {
-        T *child = w->findChild<T *>(QLatin1String(name));
-        if (!child)
-            qFatal("no control %s", name);
-        return child;
-    }
     MaskEdBox *urn() const { return get<MaskEdBox>("mskURN"); }
     MaskEdBox *id() const { return get<MaskEdBox>("mskID"); }
     MaskEdBox *dob() const { return get<MaskEdBox>("mskDOB"); }
@@ -157,12 +132,7 @@ struct Window
     QPushButton *exit() const { return get<QPushButton>("cmdExit"); }
     QString label(const char *name) const { return get<QLabel>(name)->text(); }
 
-    // Enter in a control, then wait for the Tab it sends to land on the next one.
-    bool enterTo(QWidget *from, QWidget *next) const
-    {
-        QTest::keyClick(from, Qt::Key_Return);
-        return QTest::qWaitFor([&] { return next->hasFocus(); });
-    }
+    bool enterTo(QWidget *from, QWidget *next) const { return testsupport::enterTo(from, next); }
     // "Save, Delete, View, Exit" enabled states as four letters, "-" for disabled.
     QString buttons() const
     {

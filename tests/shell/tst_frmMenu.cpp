@@ -10,6 +10,7 @@
 #include "shell/frmAbout.h"
 #include "shell/frmMenu.h"
 #include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,13 +61,7 @@ private:
     // A folder holding an executable "notepad", to put on PATH.
     QString fakeNotepadFolder();
     void emptyPath();
-    template <typename T> T *control(const char *name)
-    {
-        T *c = m_menu->findChild<T *>(QLatin1String(name));
-        if (!c)
-            qFatal("no control %s", name);
-        return c;
-    }
+    template <typename T> T *control(const char *name) { return testsupport::control<T>(m_menu.get(), name); }
 
     QByteArray m_path;
     std::unique_ptr<testsupport::Environment> m_env;

@@ -13,9 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <chrono>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/syscall.h>
@@ -80,6 +80,18 @@ void Environment::writeRegistry(const QString &regText) const
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write the registry file");
     f.write(regText.toUtf8());
+}
+
+Office::Office(const QString &database, const QDateTime &now)
+{
+    settings.database = database;
+    DatabaseSettings::setCurrent(&settings);
+    platform::Clock::setFixed(now);
+}
+
+Office::~Office()
+{
+    DatabaseSettings::setCurrent(nullptr);
 }
 
 namespace {
@@ -173,6 +185,12 @@ void execSql(const QString &databaseFile, const QString &sql)
     sqlite3_close(db);
     if (rc != SQLITE_OK)
         throw std::runtime_error("SQL failed on " + databaseFile.toStdString() + ": " + message);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 void makeDatabase(const QString &scriptPath, const QString &target)

@@ -1,6 +1,9 @@
 // qel: gui
 #pragma once
 
+#include "data/DatabaseSettings.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
 #include <atomic>
@@ -34,6 +37,19 @@ private:
     bool m_hadPrefix;
 };
 
+// The office a window test works in: a clean Environment, the credit union's database folder
+// (a Windows-form path) in the settings and the clock fixed at now.
+struct Office
+{
+    Office(const QString &database, const QDateTime &now);
+    ~Office();
+    Office(const Office &) = delete;
+    Office &operator=(const Office &) = delete;
+
+    Environment env;
+    PlainDatabaseSettings settings;
+};
+
 // While it lives, this thread cannot open the file for writing, as a write-protected file is for
 // an office user: the file loses its write permissions and, where the thread could override
 // permissions (tests running as root), it gives that power up until release().
@@ -63,6 +79,9 @@ QString sqlScript(const QString &name);
 
 // Runs an SQL script into a new SQLite file at target. Throws std::runtime_error on failure.
 void makeDatabase(const QString &scriptPath, const QString &target);
+
+// A file's bytes; "<missing>" where it cannot be read.
+QByteArray readFile(const QString &path);
 
 // Runs SQL text (one or more statements) against an existing SQLite file.
 void execSql(const QString &databaseFile, const QString &sql);

@@ -8,6 +8,7 @@
 #include "data/QelError.h"
 #include "data/Recordset.h"
 #include "data/SendKeys.h"
+#include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/CommandButton.h"
 #include "platform/ControlEvents.h"
@@ -29,6 +30,10 @@
 
 QPointer<frmQELAnnualReturn> frmQELAnnualReturn::s_window;
 
+using platform::pointFont;
+using platform::setRole;
+using platform::vbColor;
+
 namespace {
 
 const QString kCaption = QStringLiteral(" QEL - Annual Return Output");
@@ -36,41 +41,10 @@ const QString kCaption = QStringLiteral(" QEL - Annual Return Output");
 constexpr int kProductCodeRole = Qt::UserRole;
 constexpr int kKeyEnter = 13;
 
-// Colours are given as &HBBGGRR.
-QColor vbColor(unsigned bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 const QColor kCyan = vbColor(0xFFFF00);
 const QColor kWhite = vbColor(0xFFFFFF);
 const QColor kGreen = vbColor(0x00C000);
 const QColor kBlack = vbColor(0x000000);
-
-void setRole(QWidget *w, QPalette::ColorRole role, const QColor &colour)
-{
-    QPalette p = w->palette();
-    p.setColor(role, colour);
-    w->setPalette(p);
-}
-
-QFont pointFont(const QFont &base, qreal points, bool bold)
-{
-    QFont f = base;
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-QFrame *outlineFrame(QWidget *parent, const char *name, unsigned colour)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setAutoFillBackground(true);
-    setRole(frame, QPalette::Window, vbColor(colour));
-    return frame;
-}
 
 QString workingCaption(int account)
 {
@@ -146,40 +120,12 @@ void frmQELAnnualReturn::showEvent(QShowEvent *event)
 
 void frmQELAnnualReturn::buildControls()
 {
+    buildHeading(this, QStringLiteral("QEL Annual Return Output"), 6090, QRect(120, 1440, 5850, 4935));
+
     const QFont boldFont = pointFont(font(), 8.25, true);
     auto label = [&](QWidget *parent, const char *name, const QString &text, unsigned colour) {
-        auto *l = new QLabel(text, parent);
-        l->setObjectName(QLatin1String(name));
-        l->setFont(boldFont);
-        setRole(l, QPalette::WindowText, vbColor(colour));
-        return l;
+        return platform::colouredLabel(parent, name, text, boldFont, colour);
     };
-
-    // Heading block: a blank band with the title over it, three centred lines below.
-    lblProgName = label(this, "lblProgName", QString(), 0x000000);
-    lblProgName->setFont(pointFont(font(), 13.5, true));
-    lblProgNameGreen = label(this, "lblProgNameGreen", QStringLiteral("QEL Annual Return Output"), 0x008000);
-    lblProgNameGreen->setFont(pointFont(font(), 18, true));
-    lblCreditUnionName =
-        label(this, "lblCreditUnionName", QStringLiteral(" Sample Credit Union Ltd"), 0x404040);
-    lblThisYear = label(this, "lblThisYear", QStringLiteral("Year-end 30 September 2003"), 0x404040);
-    lblToday = label(this, "lblToday", QStringLiteral("today"), 0x800000);
-    for (QLabel *l : {lblProgName, lblProgNameGreen, lblCreditUnionName, lblThisYear, lblToday})
-        l->setAlignment(Qt::AlignCenter);
-    placeTwips(lblProgName, 0, 120, 6090, 375);
-    placeTwips(lblProgNameGreen, 0, 60, 6090, 495);
-    lblProgNameGreen->raise();
-    placeTwips(lblCreditUnionName, 0, 600, 6090, 255);
-    placeTwips(lblThisYear, 0, 855, 6090, 255);
-    placeTwips(lblToday, 0, 1110, 6090, 255);
-
-    // Black, red and green lines round the tabs, each frame 30 twips inside the one before.
-    fraOutlineBlack = outlineFrame(this, "fraOutlineBlack", 0x000000);
-    placeTwips(fraOutlineBlack, 120, 1440, 5850, 4935);
-    fraOutlineRed = outlineFrame(fraOutlineBlack, "fraOutlineRed", 0x0000C0);
-    placeTwips(fraOutlineRed, 30, 30, 5790, 4875);
-    fraOutlineGreen1 = outlineFrame(fraOutlineRed, "fraOutlineGreen1", 0x008000);
-    placeTwips(fraOutlineGreen1, 30, 30, 5730, 4815);
 
     SSTab = new QTabWidget(fraOutlineGreen1);
     SSTab->setObjectName(QStringLiteral("SSTab"));
@@ -188,12 +134,7 @@ void frmQELAnnualReturn::buildControls()
     placeTwips(SSTab, 30, 30, 5670, 4755);
 
     auto dateBox = [](QWidget *parent, const char *name) {
-        auto *box = new platform::MaskEdBox(parent);
-        box->setObjectName(QLatin1String(name));
-        box->setMask(QStringLiteral("99/99/99"));
-        box->setPromptChar(QLatin1Char('_'));
-        box->setMaxLength(8);
-        return box;
+        return platform::maskedBox(parent, name, QStringLiteral("99/99/99"), 8);
     };
     // The frame with the start and end boxes on one line.
     auto datesFrame = [&](QWidget *page, const char *frameName, QLabel *&start, QLabel *&end,

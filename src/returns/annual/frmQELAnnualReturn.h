@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Form.h"
+#include "shell/WindowHeading.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -24,7 +25,7 @@ class MaskEdBox;
 
 // The annual return window: a tab for each edition of the credit union's system, each taking
 // the tax year and the accounts that hold the scheme money, and writing "QELANRTN.txt".
-class frmQELAnnualReturn : public platform::Form
+class frmQELAnnualReturn : public platform::Form, private WindowHeading
 {
     Q_OBJECT
 public:
@@ -58,16 +59,7 @@ private:
     // as it does.
     void loadFailed(const QString &sentence, const QString &reason);
 
-    // Heading block.
-    QLabel *lblProgName = nullptr;
-    QLabel *lblProgNameGreen = nullptr;
-    QLabel *lblCreditUnionName = nullptr;
-    QLabel *lblThisYear = nullptr;
-    QLabel *lblToday = nullptr;
-
-    QFrame *fraOutlineBlack = nullptr;
-    QFrame *fraOutlineRed = nullptr;
-    QFrame *fraOutlineGreen1 = nullptr;
+    // Inside fraOutlineGreen1 of the heading.
     QTabWidget *SSTab = nullptr;
 
     // Tab 0: Morlaine I.

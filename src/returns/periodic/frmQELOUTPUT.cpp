@@ -6,6 +6,7 @@
 #include "data/QELModules.h"
 #include "data/QelError.h"
 #include "data/Recordset.h"
+#include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/CommandButton.h"
 #include "platform/ControlEvents.h"
@@ -25,27 +26,16 @@
 
 QPointer<frmQELOUTPUT> frmQELOUTPUT::s_window;
 
+using platform::pointFont;
+using platform::setRole;
+using platform::vbColor;
+
 namespace {
 
 const QString kCaption = QStringLiteral(" QEL - ASCII output");
 const QString kNotRecreated = QStringLiteral("Unable to re-create document from log file");
 const QString kNothingChanged =
     QStringLiteral(" No entry has been marked as sent, and the earlier return file is as it was.");
-
-void setBase(QWidget *w, const QColor &colour)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, colour);
-    w->setPalette(p);
-}
-
-QFont pointFont(const QFont &base, qreal points, bool bold)
-{
-    QFont f = base;
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 // The sentence that tells the user why a run made no return.
 QString failureText(const PeriodicReturnWriter::Outcome &outcome)
@@ -119,11 +109,7 @@ void frmQELOUTPUT::buildControls()
     Label2->setFont(bold);
     placeTwips(Label2, 120, 165, 1095, 255);
 
-    mskPEnd = new platform::MaskEdBox(this);
-    mskPEnd->setObjectName(QStringLiteral("mskPEnd"));
-    mskPEnd->setMask(QStringLiteral("##/##/####"));
-    mskPEnd->setPromptChar(QLatin1Char('_'));
-    mskPEnd->setMaxLength(10);
+    mskPEnd = platform::maskedBox(this, "mskPEnd", QStringLiteral("##/##/####"), 10);
     placeTwips(mskPEnd, 1320, 120, 1215, 315);
 
     Label1 = new QLabel(QStringLiteral("Sample of records to be output"), this);
@@ -209,7 +195,7 @@ void frmQELOUTPUT::mskPEnd_GotFocus()
 {
     mskPEnd->setSelStart(0);
     mskPEnd->setSelLength(int(mskPEnd->Text().size()));
-    setBase(mskPEnd, QColor(0x00, 0xFF, 0xFF)); // &HFFFF00
+    setRole(mskPEnd, QPalette::Base, vbColor(0xFFFF00));
 }
 
 void frmQELOUTPUT::mskPEnd_KeyPress(int &keyAscii)
@@ -223,7 +209,7 @@ void frmQELOUTPUT::mskPEnd_KeyPress(int &keyAscii)
 
 void frmQELOUTPUT::mskPEnd_LostFocus()
 {
-    setBase(mskPEnd, QColor(0xFF, 0xFF, 0xFF));
+    setRole(mskPEnd, QPalette::Base, vbColor(0xFFFFFF));
     if (parseDayFirstDate(mskPEnd->Text()).isValid())
         return;
     // After a failed open there is neither a date nor a proposal to bring back.

@@ -8,6 +8,7 @@
 #include "returns/annual/frmQELAnnualReturn.h"
 #include "shell/frmMenu.h"
 #include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,13 +35,6 @@ const QColor kWhite(255, 255, 255);
 const QColor kGreen(0, 0xC0, 0);
 const QColor kBlack(0, 0, 0);
 
-// What a box shows away from its text and frame.
-QColor backgroundOf(QWidget *w)
-{
-    const QImage image = w->grab().toImage();
-    return image.pixelColor(image.width() - 6, image.height() / 2);
-}
-
 // Pixels of a caption drawn in green; black text has none.
 int greenPixels(QWidget *w)
 {
@@ -55,37 +49,21 @@ int greenPixels(QWidget *w)
     return n;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using testsupport::readFile;
 
 // Morlaine I on drive K:, the clock on 13 December 2024, the returns beside the program.
-struct World
+struct World : testsupport::Office
 {
-    testsupport::Environment env;
-    PlainDatabaseSettings settings;
     QString drive = env.addDrive('k');
     QString morlaine = drive + QStringLiteral("/Morlaine.mdb");
     QString returnFile = env.programFolder() + QStringLiteral("/QELANRTN.txt");
 
     explicit World(const QString &database = QStringLiteral("K:\\"))
+        : Office(database, QDateTime(QDate(2024, 12, 13), QTime(9, 0)))
     {
-        settings.database = database;
-        DatabaseSettings::setCurrent(&settings);
-        platform::Clock::setFixed(QDateTime(QDate(2024, 12, 13), QTime(9, 0)));
         testsupport::makeDatabase(testsupport::sqlScript(QStringLiteral("morlaine1.sql")), morlaine);
     }
-    ~World()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<frmQELAnnualReturn *>(w) || qobject_cast<frmMenu *>(w))
-                w->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DatabaseSettings::setCurrent(nullptr);
-    }
+    ~World() { testsupport::closeWindows<frmQELAnnualReturn, frmMenu>(); }
 
     // Morlaine II's two files in a folder of drive K: ("" for the drive itself).
     void morlaineTwo(const QString &folder, const QString &products)
@@ -102,22 +80,8 @@ struct World
 };
 
 // The one window as the main window's button shows it.
-struct Window
+struct Window : testsupport::SingleWindow<frmQELAnnualReturn>
 {
-    QPointer<frmQELAnnualReturn> w;
-
-    bool open()
-    {
-        w = frmQELAnnualReturn::showWindow();
-        return w && QTest::qWaitForWindowActive(w.data());
-    }
-    template <typename T = QWidget> T *get(const QString &name) const
-    {
-        T *child = w->findChild<T *>(name);
-        if (!child)
-            qFatal("no control %s", qPrintable(name));
-        return child;
-    }
     MaskEdBox *box(const char *name) const { return get<MaskEdBox>(QLatin1String(name)); }
     QRadioButton *option(int i) const { return get<QRadioButton>(QStringLiteral("optShareAcc%1").arg(i)); }
     QListWidget *products() const { return get<QListWidget>(QStringLiteral("lstProduct")); }
@@ -155,16 +119,8 @@ struct Window
         QTest::qWaitFor([&] { return QApplication::focusWidget() != from; });
         return QApplication::focusWidget();
     }
-    bool enterTo(QWidget *next) const
-    {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        return QTest::qWaitFor([&] { return next->hasFocus(); });
-    }
-    bool focus(QWidget *control) const
-    {
-        control->setFocus(Qt::MouseFocusReason);
-        return QTest::qWaitFor([&] { return control->hasFocus(); });
-    }
+    bool enterTo(QWidget *next) const { return testsupport::enterTo(QApplication::focusWidget(), next); }
+    bool focus(QWidget *control) const { return testsupport::giveFocus(control); }
 };
 
 QString focusName()
@@ -455,14 +411,14 @@ void tst_frmQELAnnualReturn::dateDefaults()
     QCOMPARE(startBox->Text(), start);
     QCOMPARE(startBox->SelStart(), 0);
     QCOMPARE(startBox->SelLength(), 8);
-    QCOMPARE(backgroundOf(startBox), kCyan);
+    QCOMPARE(testsupport::shownBackground(startBox), kCyan);
     QCOMPARE(win.tab(), endBox);
-    QCOMPARE(backgroundOf(startBox), kWhite);
+    QCOMPARE(testsupport::shownBackground(startBox), kWhite);
     QCOMPARE(endBox->Text(), end);
     QCOMPARE(endBox->SelLength(), 8);
-    QCOMPARE(backgroundOf(endBox), kCyan);
+    QCOMPARE(testsupport::shownBackground(endBox), kCyan);
     win.tab();
-    QCOMPARE(backgroundOf(endBox), kWhite);
+    QCOMPARE(testsupport::shownBackground(endBox), kWhite);
 }
 
 void tst_frmQELAnnualReturn::optionCaptionColours()

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "returns/annual/frmQELAnnualReturn.h"
 #include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,11 +26,7 @@ namespace {
 
 const QString kCaption = QStringLiteral(" QEL - Annual Return Output");
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using testsupport::readFile;
 
 // Codes as another program may store them: with a dash, a quote, "AllT" and TRUE inside; and the
 // products that reading the codes back from the items' texts, or pasting them into the query
@@ -65,30 +62,18 @@ INSERT INTO MemberTrans (MemberNo, TranDate, TranValue1, Narrative, ProductCode)
 
 // Morlaine II in a folder of drive M:, the clock on 13 December 2024, the returns beside the
 // program.
-struct World
+struct World : testsupport::Office
 {
-    testsupport::Environment env;
-    PlainDatabaseSettings settings;
     QString folder = env.addDrive('m');
     QString returnFile = env.programFolder() + QStringLiteral("/QELANRTN.txt");
 
     World()
+        : Office(QStringLiteral("M:\\"), QDateTime(QDate(2024, 12, 13), QTime(9, 0)))
     {
-        settings.database = QStringLiteral("M:\\");
-        DatabaseSettings::setCurrent(&settings);
-        platform::Clock::setFixed(QDateTime(QDate(2024, 12, 13), QTime(9, 0)));
         testsupport::execSql(folder + QStringLiteral("/MorlMain.mdb"), QString::fromUtf8(kMain));
         testsupport::execSql(folder + QStringLiteral("/MorlTran.mdb"), QString::fromUtf8(kTran));
     }
-    ~World()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<frmQELAnnualReturn *>(w))
-                w->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DatabaseSettings::setCurrent(nullptr);
-    }
+    ~World() { testsupport::closeWindows<frmQELAnnualReturn>(); }
 
     void previousReturn() const
     {
@@ -98,18 +83,11 @@ struct World
     }
 };
 
-struct Window
+struct Window : testsupport::SingleWindow<frmQELAnnualReturn>
 {
-    QPointer<frmQELAnnualReturn> w;
-
-    bool open()
-    {
-        w = frmQELAnnualReturn::showWindow();
-        return w && QTest::qWaitForWindowActive(w.data());
-    }
-    MaskEdBox *box(const char *name) const { return w->findChild<MaskEdBox *>(QLatin1String(name)); }
-    QListWidget *products() const { return w->findChild<QListWidget *>(QStringLiteral("lstProduct")); }
-    QPushButton *output() const { return w->findChild<QPushButton *>(QStringLiteral("cmdOutput2")); }
+    MaskEdBox *box(const char *name) const { return get<MaskEdBox>(QLatin1String(name)); }
+    QListWidget *products() const { return get<QListWidget>(QStringLiteral("lstProduct")); }
+    QPushButton *output() const { return get<QPushButton>(QStringLiteral("cmdOutput2")); }
 
     // Selects or clears the item with this text as a person does: a click on it.
     void click(const QString &text) const
@@ -132,11 +110,7 @@ struct Window
         box("mskStartDate2")->setBoxText(start);
         box("mskEndDate2")->setBoxText(end);
     }
-    bool focus(QWidget *control) const
-    {
-        control->setFocus(Qt::MouseFocusReason);
-        return QTest::qWaitFor([&] { return control->hasFocus(); });
-    }
+    bool focus(QWidget *control) const { return testsupport::giveFocus(control); }
 };
 
 } // namespace

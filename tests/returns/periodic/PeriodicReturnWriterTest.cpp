@@ -28,11 +28,7 @@ const QString kColumns = QStringLiteral(
     "INSERT INTO Qelmoras (ID, Entity, CRN, DOB, Amount, DOD, RecordOutput, Ref, Type) VALUES ");
 const QByteArray kOldReturn = "Header|2024/02/29\r\nNilReturn\r\n";
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using testsupport::readFile;
 
 // A register in the program folder, the returns folder on drive R: and the log copies' folder
 // on drive C:, with the clock on 2 April 2024 at 09:31.

@@ -10,6 +10,7 @@
 #include "returns/periodic/frmQELOUTPUT.h"
 #include "shell/frmMenu.h"
 #include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,11 +32,7 @@ const QString kCaption = QStringLiteral(" QEL - ASCII output");
 const QColor kCyan(0, 255, 255);
 const QColor kWhite(255, 255, 255);
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using testsupport::readFile;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -47,19 +44,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // A register beside the program with three pending events (one of no known kind) and one sent,
 // the submission program's settings on drive C: naming the returns folder on drive R:, and the
 // clock on 14 June 2024.
-struct World
+struct World : testsupport::Office
 {
-    testsupport::Environment env;
-    PlainDatabaseSettings settings;
     QString qel;
     QString returns;
     QString temp;
 
     explicit World(bool withRegister = true)
+        : Office(QStringLiteral("K:\\"), QDateTime(QDate(2024, 6, 14), QTime(10, 7)))
     {
-        settings.database = QStringLiteral("K:\\");
-        DatabaseSettings::setCurrent(&settings);
-        platform::Clock::setFixed(QDateTime(QDate(2024, 6, 14), QTime(10, 7)));
         const QString c = env.addDrive('c');
         temp = c + QStringLiteral("/Temp");
         QDir().mkpath(temp);
@@ -80,7 +73,6 @@ struct World
                            "(12, 'Bonus', NULL, NULL, 5, 0, ''),"
                            "(30, 'RAA', 'AB12345_', '2010-09-09', 75.5, 0, '');"));
     }
-    ~World() { DatabaseSettings::setCurrent(nullptr); }
 
     QByteArray returnFile() const { return readFile(returns + QStringLiteral("/IRReturn.txt")); }
 
@@ -116,23 +108,8 @@ const QStringList kUnmarked{"7 0 - -", "9 1 - -", "12 0 - -", "30 0 - -"};
 const QString kCreated = QStringLiteral("ASCII file  [R:\\IRReturns\\IRReturn.txt]  has been created");
 
 // The window as the user meets it: loaded, shown and active.
-struct Window
+struct Window : testsupport::OwnedWindow<frmQELOUTPUT>
 {
-    std::unique_ptr<frmQELOUTPUT> w = std::make_unique<frmQELOUTPUT>();
-
-    bool open()
-    {
-        w->load();
-        w->show();
-        return QTest::qWaitForWindowActive(w.get());
-    }
-    template <typename T = QWidget> T *get(const char *name) const
-    {
-        T *child = w->findChild<T *>(QLatin1String(name));
-        if (!child)
-            qFatal("no control %s", name);
-        return child;
-    }
     MaskEdBox *periodEnd() const { return get<MaskEdBox>("mskPEnd"); }
     QListWidget *list() const { return get<QListWidget>("List1"); }
     QPushButton *create() const { return get<QPushButton>("cmdXML"); }
@@ -155,11 +132,7 @@ struct Window
     // Enter in the period-end box arms "&Create ASCII"; Enter there presses it.
     bool createByKeys() const
     {
-        periodEnd()->setFocus(Qt::MouseFocusReason);
-        if (!QTest::qWaitFor([&] { return periodEnd()->hasFocus(); }))
-            return false;
-        QTest::keyClick(periodEnd(), Qt::Key_Return);
-        if (!QTest::qWaitFor([&] { return create()->hasFocus(); }))
+        if (!testsupport::giveFocus(periodEnd()) || !testsupport::enterTo(periodEnd(), create()))
             return false;
         const qsizetype before = MessageBox::calls().size();
         QTest::keyClick(create(), Qt::Key_Return);

@@ -1,0 +1,73 @@
+// qel: gui
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QTest>
+#include <memory>
+
+class QWidget;
+
+namespace platform {
+class Form;
+}
+
+namespace testsupport {
+
+// The named control of a window; a missing one ends the test run, as no assertion could follow.
+template <typename T = QWidget> T *control(const QWidget *window, const QString &name)
+{
+    T *child = window->findChild<T *>(name);
+    if (!child)
+        qFatal("no control %s", qPrintable(name));
+    return child;
+}
+
+// Loads and shows a window the test made; true once it is active.
+bool openWindow(platform::Form *window);
+
+// A window the test owns, as the user meets it once open() has answered true.
+template <typename F> struct OwnedWindow
+{
+    std::unique_ptr<F> w = std::make_unique<F>();
+
+    bool open() { return openWindow(w.get()); }
+    template <typename T = QWidget> T *get(const QString &name) const { return control<T>(w.get(), name); }
+};
+
+// The one window of its kind, as the main window's button shows it.
+template <typename F> struct SingleWindow
+{
+    QPointer<F> w;
+
+    bool open()
+    {
+        w = F::showWindow();
+        return w && QTest::qWaitForWindowActive(w.data());
+    }
+    template <typename T = QWidget> T *get(const QString &name) const { return control<T>(w.data(), name); }
+};
+
+// Focus as a click gives it; true once the control has it.
+bool giveFocus(QWidget *control);
+
+// Enter in a control, then wait for the Tab it sends to land on the next one.
+bool enterTo(QWidget *from, QWidget *next);
+
+// Closes the open top-level windows of these kinds and lets them go.
+template <typename... Windows> void closeWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if ((qobject_cast<Windows *>(w) || ...))
+            w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Colours as the user sees them: read from the rendered widget, since a palette role can be set
+// and never painted. A box's background shows near its right edge, inside its frame.
+QColor shownBackground(QWidget *w);
+
+} // namespace testsupport
