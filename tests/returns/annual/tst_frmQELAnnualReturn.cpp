@@ -116,7 +116,8 @@ struct Window : testsupport::SingleWindow<frmQELAnnualReturn>
     {
         QWidget *from = QApplication::focusWidget();
         QTest::keyClick(from, Qt::Key_Tab);
-        QTest::qWaitFor([&] { return QApplication::focusWidget() != from; });
+        // A focus that does not move shows in what the caller compares.
+        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() != from; });
         return QApplication::focusWidget();
     }
     bool enterTo(QWidget *next) const { return testsupport::enterTo(QApplication::focusWidget(), next); }
