@@ -136,7 +136,7 @@ QString focusName()
 
 const QString kProducts = QStringLiteral("INSERT INTO Product VALUES "
                                          "('QEL', 'Scheme account', 3),"
-                                         "('CTF', 'Child trust fund', 12),"
+                                         "('BRK', 'Bracken saver', 12),"
                                          "('LOAN', 'Personal loan', 20),"
                                          "('qelx', 'Old scheme', NULL),"
                                          "('XMAS', NULL, 2);");
@@ -275,7 +275,7 @@ void tst_frmQELAnnualReturn::edition_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QStringList>("items");
-    const QStringList all{"+CTF - Child trust fund", "-LOAN - Personal loan", "+QEL - Scheme account",
+    const QStringList all{"+BRK - Bracken saver", "-LOAN - Personal loan", "+QEL - Scheme account",
                           "-qelx - Old scheme", "-XMAS - "};
     QTest::newRow("K:\\ is Morlaine I") << "K:\\"
                                         << "" << QStringList();
@@ -331,7 +331,7 @@ void tst_frmQELAnnualReturn::showAgainKeepsTheWindowExitRebuildsIt()
     QTest::mouseClick(win.button("cmdExit2"), Qt::LeftButton);
     QTRY_VERIFY(first.isNull());
     QVERIFY(win.open());
-    QCOMPARE(win.productItems(), (QStringList{"+CTF - Child trust fund", "-LOAN - Personal loan",
+    QCOMPARE(win.productItems(), (QStringList{"+BRK - Bracken saver", "-LOAN - Personal loan",
                                               "+QEL - Scheme account", "-qelx - Old scheme", "-XMAS - "}));
     QCOMPARE(win.box("mskStartDate2")->Text(), QStringLiteral("__/__/__"));
     QCOMPARE(win.label("lblToday"), QStringLiteral("02/01/25"));
