@@ -243,6 +243,9 @@ void frmQELAnnualReturn::connectEvents()
 void frmQELAnnualReturn::Form_Load()
 {
     lblToday->setText(formatDdMmYy(platform::Clock::today()));
+    // The load runs before the window shows, so its failures are told once the window is there,
+    // after the pointer is back.
+    platform::Hourglass busy;
 
     // The connections of an earlier load close as this load makes its own.
     KeptConnections &kept = keptConnections();
@@ -279,10 +282,9 @@ void frmQELAnnualReturn::Form_Load()
         }
         rsControl->close();
     } catch (const QelError &e) {
-        reportFailure(
-            QStringLiteral("The Control table of the credit union's database \"Morlaine\" could not "
-                           "be read."),
-            e.description());
+        loadFailed(QStringLiteral("The Control table of the credit union's database \"Morlaine\" could not "
+                                  "be read."),
+                   e.description());
         return;
     }
 
@@ -306,10 +308,9 @@ void frmQELAnnualReturn::Form_Load()
             item->setSelected(schemeType || schemeCode);
         }
     } catch (const QelError &e) {
-        reportFailure(
-            QStringLiteral("The Product table of the credit union's database \"Morlaine\" could not "
-                           "be read."),
-            e.description());
+        loadFailed(QStringLiteral("The Product table of the credit union's database \"Morlaine\" could not "
+                                  "be read."),
+                   e.description());
         return;
     }
     SSTab->setCurrentIndex(1);

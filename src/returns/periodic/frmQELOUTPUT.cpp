@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSaveFile>
+#include <optional>
 
 QPointer<frmQELOUTPUT> frmQELOUTPUT::s_window;
 
@@ -144,18 +145,25 @@ void frmQELOUTPUT::buildControls()
 void frmQELOUTPUT::Form_Load()
 {
     cnQEL = std::make_unique<Connection>();
-    try {
-        cnQEL->setConnectionString(GetConnectionString(QStringLiteral("QEL")));
-        cnQEL->open();
-    } catch (const QelError &e) {
-        platform::MessageBox::show(this,
-                                   QStringLiteral("Unable to access the database\r\n") + e.description(),
+    std::optional<QString> openError;
+    {
+        platform::Hourglass busy;
+        try {
+            cnQEL->setConnectionString(GetConnectionString(QStringLiteral("QEL")));
+            cnQEL->open();
+        } catch (const QelError &e) {
+            openError = e.description();
+        }
+    }
+    if (openError) {
+        platform::MessageBox::show(this, QStringLiteral("Unable to access the database\r\n") + *openError,
                                    QString(), platform::MsgButtons::OK, platform::MsgIcon::None);
         return;
     }
 
     // From here on a step that fails is skipped and nothing is reported; a run then refuses to
     // start without its snapshot.
+    platform::Hourglass busy;
     lngMinID = PendingEvents::idFrom(*cnQEL, PendingEvents::kMinIdQuery);
     lngMaxID = PendingEvents::idFrom(*cnQEL, PendingEvents::kMaxIdQuery);
     rsQEL = std::make_unique<Recordset>();

@@ -595,6 +595,7 @@ void tst_frmQELAnnualReturn::loadFailureIsReportedAndTheWindowStays()
     QVERIFY2(calls.at(0).text.contains(reason), qPrintable(calls.at(0).text));
     QCOMPARE(calls.at(0).title, kCaption);
     QCOMPARE(calls.at(0).icon, platform::MsgIcon::Critical);
+    QVERIFY(!calls.at(0).hourglass); // the load's busy pointer is back by then
     QVERIFY(win.w->isVisible());
 
     // Output then says what is wrong rather than half-running.

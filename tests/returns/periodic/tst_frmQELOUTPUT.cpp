@@ -399,6 +399,7 @@ void tst_frmQELOUTPUT::registerThatCannotBeOpened()
     QVERIFY(call.text.size() > 31); // the error's own description follows
     QCOMPARE(call.title, QStringLiteral("QEL"));
     QCOMPARE(call.icon, MsgIcon::None);
+    QVERIFY(!call.hourglass); // given back before the message
     QVERIFY(win.w->isVisible());
     QCOMPARE(win.buttons(), QStringLiteral("CRX"));
     QCOMPARE(win.list()->count(), 0);
