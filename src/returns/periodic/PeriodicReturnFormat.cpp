@@ -36,7 +36,15 @@ QString dateField(const Value &date)
         break;
     }
     const QString text = date.toText();
-    QDate day = parseDayFirstDate(text);
+    // A day-first date may carry a time of day after a blank; the line holds the day only.
+    QString dayPart = text.trimmed();
+    if (const qsizetype blank = dayPart.indexOf(QLatin1Char(' ')); blank > 0) {
+        const QString time = dayPart.mid(blank + 1).trimmed();
+        if (QTime::fromString(time, QStringLiteral("H:mm")).isValid() ||
+            QTime::fromString(time, QStringLiteral("H:mm:ss")).isValid())
+            dayPart.truncate(blank);
+    }
+    QDate day = parseDayFirstDate(dayPart);
     if (!day.isValid())
         day = StoredForm::parseDateText(text.trimmed()).date();
     return day.isValid() ? formatYyyyMmDd(day) : text;

@@ -114,6 +114,8 @@ TEST(FieldForms, DatesAndAmountsInOtherStoredForms)
     EXPECT_EQ(dateField(text("01/05/2006")), QStringLiteral("2006/05/01"));
     EXPECT_EQ(dateField(text("2006-05-01")), QStringLiteral("2006/05/01"));
     EXPECT_EQ(dateField(text("2006-05-01 10:30:00")), QStringLiteral("2006/05/01"));
+    EXPECT_EQ(dateField(text("01/05/2006 10:30")), QStringLiteral("2006/05/01"));
+    EXPECT_EQ(dateField(text("01/05/2006 23:59:59")), QStringLiteral("2006/05/01"));
     EXPECT_EQ(dateField(Value::date(QDateTime(QDate(2006, 5, 1), QTime(23, 59)))),
               QStringLiteral("2006/05/01"));
     EXPECT_EQ(dateField(Value::integer(38838)), QStringLiteral("2006/05/01")); // a day count
