@@ -279,10 +279,9 @@ void frmQELAnnualReturn::Form_Load()
         }
         rsControl->close();
     } catch (const QelError &e) {
-        reportFailure(
-            QStringLiteral("The Control table of the credit union's database \"Morlaine\" could not "
-                           "be read."),
-            e.description());
+        loadFailed(QStringLiteral("The Control table of the credit union's database \"Morlaine\" could not "
+                                  "be read."),
+                   e.description());
         return;
     }
 
@@ -306,10 +305,9 @@ void frmQELAnnualReturn::Form_Load()
             item->setSelected(schemeType || schemeCode);
         }
     } catch (const QelError &e) {
-        reportFailure(
-            QStringLiteral("The Product table of the credit union's database \"Morlaine\" could not "
-                           "be read."),
-            e.description());
+        loadFailed(QStringLiteral("The Product table of the credit union's database \"Morlaine\" could not "
+                                  "be read."),
+                   e.description());
         return;
     }
     SSTab->setCurrentIndex(1);
