@@ -135,7 +135,9 @@ QString SQLDateConvert(const QString &sql)
     if (chkSQL() == 0)
         return sql;
 
-    static const QRegularExpression datePattern(QStringLiteral("^[0-9]{2}/[0-9]{2}/([0-9]{2}|[0-9]{4})$"));
+    // \z, not $: "$" would also match before a final line break.
+    static const QRegularExpression datePattern(
+        QStringLiteral("\\A[0-9]{2}/[0-9]{2}/([0-9]{2}|[0-9]{4})\\z"));
     QString out;
     QString rest = sql;
     for (;;) {

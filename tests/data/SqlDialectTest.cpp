@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         TranslateCase{1, "D > #02/29/00#", "D > CONVERT(DATETIME, '2000-02-29 00:00:00', 102)"},
         TranslateCase{1, "SELECT * FROM T WHERE D = #4/5/07#", "SELECT * FROM T WHERE D = #4/5/07#"},
         TranslateCase{1, "D = #2007-12-31# OR D = #xyz#", "D = #2007-12-31# OR D = #xyz#"},
+        // Exactly the pattern: a line break before the closing sign is no part of it.
+        TranslateCase{1, "D = #12/31/07\n# OR D = #12/31/2007\n#", "D = #12/31/07\n# OR D = #12/31/2007\n#"},
         // The signs pair off in order: the first two enclose " b ", the third has no partner.
         TranslateCase{1, "a # b #01/02/03#", "a # b #01/02/03#"},
         TranslateCase{1, "#01/02/03# # x", "CONVERT(DATETIME, '2003-01-02 00:00:00', 102) # x"},

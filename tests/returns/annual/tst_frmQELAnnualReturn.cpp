@@ -165,6 +165,8 @@ private slots:
     void failedOutputLeavesThePreviousReturn();
     void loadFailureIsReportedAndTheWindowStays_data();
     void loadFailureIsReportedAndTheWindowStays();
+    void loadFailureWaitsForTheWindow_data();
+    void loadFailureWaitsForTheWindow();
     void mainWindowShowsOneWindow();
 };
 
@@ -622,6 +624,42 @@ void tst_frmQELAnnualReturn::loadFailureIsReportedAndTheWindowStays()
     QVERIFY(win.open());
     QVERIFY(MessageBox::calls().isEmpty());
     QCOMPARE(win.label("lblCreditUnionName"), QStringLiteral("Quillfen Community Credit Union"));
+}
+
+void tst_frmQELAnnualReturn::loadFailureWaitsForTheWindow_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("damage"); // on MorlMain.mdb under Morlaine II, else Morlaine.mdb
+    QTest::addColumn<QString>("named");
+    QTest::newRow("no Control table") << "K:\\"
+                                      << "DROP TABLE Control"
+                                      << "Control";
+    QTest::newRow("no Product table") << "K:\\Data\\"
+                                      << "DROP TABLE Product"
+                                      << "Product";
+}
+
+// A failing query of the load step is told over the window, not before it is on the screen.
+void tst_frmQELAnnualReturn::loadFailureWaitsForTheWindow()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, damage);
+    QFETCH(QString, named);
+    World world(database);
+    if (database == QStringLiteral("K:\\")) {
+        testsupport::execSql(world.morlaine, damage);
+    } else {
+        world.morlaineTwo(QStringLiteral("Data"), kProducts);
+        testsupport::execSql(world.drive + QStringLiteral("/Data/MorlMain.mdb"), damage);
+    }
+    frmQELAnnualReturn win;
+    win.load();
+    QVERIFY(MessageBox::calls().isEmpty());
+    win.show();
+    QTRY_COMPARE(MessageBox::calls().size(), 1);
+    QVERIFY2(MessageBox::calls().at(0).text.contains(named), qPrintable(MessageBox::calls().at(0).text));
+    QCOMPARE(MessageBox::calls().at(0).icon, platform::MsgIcon::Critical);
+    QVERIFY(win.isVisible());
 }
 
 void tst_frmQELAnnualReturn::mainWindowShowsOneWindow()
