@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace {
 
@@ -229,6 +231,21 @@ bool Connection::reopenAfterReadOnlyRefusal(QSqlDatabase db, const QSqlError &er
         q.exec(QStringLiteral("ROLLBACK"));
     }
 
+    return reopenWritable(db);
+}
+
+bool Connection::openedReadOnlyOutsideTransaction(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *const sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+    // Outside a transaction only: reopening would end one.
+    return sqlite && sqlite3_db_readonly(sqlite, "main") == 1 && sqlite3_get_autocommit(sqlite) != 0;
+}
+
+bool Connection::reopenWritable(QSqlDatabase db)
+{
     // Try a second connection first, so that a file that has gone leaves this one open.
     static std::atomic<unsigned> counter{0};
     const QString trial = QStringLiteral("qel-reopen-trial-%1").arg(++counter);
@@ -254,6 +271,10 @@ void Connection::beginTrans()
     if (!db.isOpen())
         throw QelError(DataErrors::ObjectClosed, DataErrors::connectionSource(),
                        QStringLiteral("Operation is not allowed when the connection is closed."));
+    // Inside the transaction a refused write can no longer reopen the file, so a file that SQLite
+    // opened read-only and that can be written now is reopened here, before it begins.
+    if (openedReadOnlyOutsideTransaction(db))
+        reopenWritable(db);
     if (!db.transaction())
         throw QelError(DataErrors::QueryFailed, DataErrors::connectionSource(), errorText(db.lastError()));
 }

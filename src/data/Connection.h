@@ -51,6 +51,8 @@ public:
     void rollbackTrans();
 
 private:
+    static bool openedReadOnlyOutsideTransaction(const QSqlDatabase &db);
+    static bool reopenWritable(QSqlDatabase db); // false, and db as it was, when it cannot open
     void openAccessFile(const QString &path, const QString &local);
 
     QString m_connectionString;

@@ -1,6 +1,7 @@
 #include "data/Recordset.h"
 #include "data/Connection.h"
 #include "data/QelError.h"
+#include "data/Transaction.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
@@ -739,6 +740,27 @@ TEST_P(WriteProtectedRegister, WritesOnceTheFileIsWritableWithoutANewConnection)
 INSTANTIATE_TEST_SUITE_P(Writes, WriteProtectedRegister,
                          ::testing::Values(FirstWrite::Edit, FirstWrite::AddNew, FirstWrite::Delete,
                                            FirstWrite::Statement));
+
+TEST_F(Register, ATransactionBegunOnceTheFileIsWritableWrites)
+{
+    // The periodic return marks its rows inside one transaction, where a refused write can no
+    // longer reopen the file: the transaction itself must find the file writable again.
+    cn.close();
+    testsupport::WriteProtection protection(path);
+    if (!protection.holds())
+        GTEST_SKIP() << "this system cannot write-protect a file against the tests";
+    connect(cn, QStringLiteral("QEL.mdb"));
+    Recordset rs;
+    rs.open(QStringLiteral("SELECT * FROM Qelmoras WHERE ID = 3"), cn, Cursor::Static, Lock::Optimistic);
+    protection.release();
+
+    {
+        Transaction transaction(cn);
+        rs.updateAll({{QStringLiteral("Ref"), Value::text(QStringLiteral("Edited"))}});
+        transaction.commit();
+    }
+    EXPECT_EQ(storedText(cn, 3, QStringLiteral("Ref")), QStringLiteral("Edited:text"));
+}
 
 TEST_F(Register, AWriteRefusedInsideATransactionLeavesTheTransactionAlone)
 {
