@@ -497,8 +497,8 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
     QList<bool> plainParameters;
     for (const QVariant &value : parameters) {
         const int type = value.typeId();
-        plainParameters.append(!value.isNull() && type != QMetaType::QString && type != QMetaType::QByteArray &&
-                               type != QMetaType::QChar);
+        plainParameters.append(!value.isNull() && type != QMetaType::QString &&
+                               type != QMetaType::QByteArray && type != QMetaType::QChar);
     }
     const QString statement = jet ? JetDialect::translate(sql, plainParameters) : sql;
     if (access)

@@ -126,7 +126,9 @@ int digitsAt(const QString &s, qsizetype at, qsizetype count)
                        .arg(shown, what, fieldName));
 }
 
-QDateTime parseDayFirstText(const QString &text)
+} // namespace
+
+QDateTime parseDayFirstDateTime(const QString &text)
 {
     static const QRegularExpression withTime(
         QStringLiteral("^\\s*(\\S+)\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*$"));
@@ -141,9 +143,16 @@ QDateTime parseDayFirstText(const QString &text)
             return QDateTime();
     }
     const QDate date = parseDayFirstDate(datePart);
-    if (date.isValid())
-        return QDateTime(date, time, Qt::UTC);
-    return parseDateText(text.trimmed()); // the stored form itself
+    return date.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
+namespace {
+
+// What a user or another program may give for a date column: day first, or the stored form.
+QDateTime parseDayFirstText(const QString &text)
+{
+    const QDateTime dayFirst = parseDayFirstDateTime(text);
+    return dayFirst.isValid() ? dayFirst : parseDateText(text.trimmed());
 }
 
 } // namespace

@@ -41,5 +41,7 @@ QVariant parameter(const QVariant &value);
 
 QString dateText(const QDateTime &when);
 QDateTime parseDateText(const QString &text); // the stored form; invalid when it is none
+// A day-first date ("05/04/2024", "5/4/24"), optionally with " H:mm[:ss]"; invalid when it is none.
+QDateTime parseDayFirstDateTime(const QString &text);
 
 } // namespace StoredForm

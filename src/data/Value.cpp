@@ -177,8 +177,11 @@ bool Value::toBool() const
 
 QDateTime Value::toDateTime() const
 {
-    if (m_kind == Kind::Text) // a date column declared TEXT, or without a type
-        return StoredForm::parseDateText(m_text);
+    if (m_kind == Kind::Text) { // a date column declared TEXT, or without a type
+        // As a date-typed variant reads a text: the stored form, or a day-first date.
+        const QDateTime stored = StoredForm::parseDateText(m_text);
+        return stored.isValid() ? stored : StoredForm::parseDayFirstDateTime(m_text);
+    }
     return m_kind == Kind::Date ? m_date : QDateTime();
 }
 

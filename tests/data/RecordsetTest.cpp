@@ -258,7 +258,9 @@ protected:
                                                   " (8, '2024-04-05T13:00'),"
                                                   " (9, '2024-04-06'),"
                                                   " (10, NULL),"
-                                                  // No dates: a day-first text, a number, a number as text
+                                                  // A day-first text: a date where one is needed, but
+                                                  // no query can compare it as one. Then no dates: a
+                                                  // number, a number as text.
                                                   " (11, '05/04/2024'),"
                                                   " (12, 45387),"
                                                   " (13, '1999');")
@@ -290,7 +292,7 @@ TEST_P(StoredDates, EveryStoredFormReadsAsItsDate)
         QDateTime(day, QTime(13, 0), Qt::UTC),
         QDateTime(QDate(2024, 4, 6), QTime(0, 0), Qt::UTC),
         QDateTime(),
-        QDateTime(),
+        QDateTime(day, QTime(0, 0), Qt::UTC),
         QDateTime(),
         QDateTime(),
     };

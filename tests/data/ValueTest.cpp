@@ -66,7 +66,7 @@ TEST(Value, NumbersConvert)
 }
 
 // A date column declared TEXT, or without a type, gives texts; where a date is needed, a text in
-// a stored date form is that date, and any other text is none.
+// a stored date form or written day first is that date, and any other text is none.
 TEST(Value, TextsInAStoredDateFormAreDates)
 {
     const QDate day(2024, 4, 5);
@@ -83,7 +83,9 @@ TEST(Value, TextsInAStoredDateFormAreDates)
         {"2024-04-05 23:59:59.9999999", QDateTime(day, QTime(23, 59, 59, 999), Qt::UTC)},
         {"Ann Ash", QDateTime()},
         {"", QDateTime()},
-        {"05/04/2024", QDateTime()}, // day first: the program's own texts, never a stored date
+        {"05/04/2024", QDateTime(day, QTime(0, 0), Qt::UTC)}, // day first, as the office writes dates
+        {"5/4/24 13:00", QDateTime(day, QTime(13, 0), Qt::UTC)},
+        {"31/04/2024", QDateTime()},
         {"2024-02-30", QDateTime()},
         {"2024-04-05 24:00:00", QDateTime()},
         {"2024-04-05 13:00.5", QDateTime()},

@@ -1,7 +1,6 @@
 #include "returns/annual/AnnualReturnRules.h"
 
 #include "data/Formats.h"
-#include "data/StoredForm.h"
 
 #include <QRegularExpression>
 
@@ -23,21 +22,6 @@ QString boxText(const QDate &date)
 QString sqlDate(const QDate &date)
 {
     return QLatin1Char('#') + formatMmDdYy(date) + QLatin1Char('#');
-}
-
-QDate dateOf(const Value &value)
-{
-    switch (value.kind()) {
-    case Value::Kind::Date:
-        return value.toDate();
-    case Value::Kind::Text: {
-        const QString text = value.toText().trimmed();
-        const QDateTime stored = StoredForm::parseDateText(text);
-        return stored.isValid() ? stored.date() : parseDayFirstDate(text);
-    }
-    default:
-        return QDate();
-    }
 }
 
 QDate startDefault(const QDate &today)

@@ -17,10 +17,6 @@ QString boxText(const QDate &date);
 // A date as the queries write it: "#mm/dd/yy#".
 QString sqlDate(const QDate &date);
 
-// A date as the credit union's system may hold it: a date, or a text in the stored form
-// ("yyyy-mm-dd", with a time after a blank or "T") or day first. Anything else is no date.
-QDate dateOf(const Value &value);
-
 // The start of the tax year that ends on 5 April of today's year: 6 April a year earlier.
 QDate startDefault(const QDate &today);
 // One year less one day after the start (29 February gives 27 February of the next year). With

@@ -125,7 +125,7 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
         runQuery(member.rs, member.sql, m_cnMain, m);
         if (!member.rs.eof()) {
             niNumber = AnnualReturnFile::niField(member.rs.field(QStringLiteral("NINumber")).toText());
-            const QDate dob = AnnualReturnRules::dateOf(member.rs.field(QStringLiteral("DOB")));
+            const QDate dob = member.rs.field(QStringLiteral("DOB")).toDate();
             if (dob.isValid() && monthsFrom(dob, end) > kMaximumMonths)
                 niNumber.clear();
         }

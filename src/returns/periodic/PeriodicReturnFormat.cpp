@@ -1,7 +1,6 @@
 #include "returns/periodic/PeriodicReturnFormat.h"
 
 #include "data/Formats.h"
-#include "data/StoredForm.h"
 
 #include <QStringBuilder>
 
@@ -35,19 +34,9 @@ QString dateField(const Value &date)
     default:
         break;
     }
-    const QString text = date.toText();
-    // A day-first date may carry a time of day after a blank; the line holds the day only.
-    QString dayPart = text.trimmed();
-    if (const qsizetype blank = dayPart.indexOf(QLatin1Char(' ')); blank > 0) {
-        const QString time = dayPart.mid(blank + 1).trimmed();
-        if (QTime::fromString(time, QStringLiteral("H:mm")).isValid() ||
-            QTime::fromString(time, QStringLiteral("H:mm:ss")).isValid())
-            dayPart.truncate(blank);
-    }
-    QDate day = parseDayFirstDate(dayPart);
-    if (!day.isValid())
-        day = StoredForm::parseDateText(text.trimmed()).date();
-    return day.isValid() ? formatYyyyMmDd(day) : text;
+    // A text that reads as a date, with or without a time of day, is written as its day.
+    const QDate day = date.toDate();
+    return day.isValid() ? formatYyyyMmDd(day) : date.toText();
 }
 
 QString amountField(const Value &amount)
