@@ -1,5 +1,7 @@
 #include "data/Formats.h"
 
+#include "data/Value.h"
+
 #include <QIODevice>
 #include <QRegularExpression>
 #include <limits>
@@ -180,6 +182,12 @@ QString formatDdMmYy(const QDate &date)
         return QString();
     return twoDigits(date.day()) + QLatin1Char('/') + twoDigits(date.month()) + QLatin1Char('/') +
            twoDigits(date.year() % 100);
+}
+
+QString shortDateText(const Value &value)
+{
+    const QDate date = value.toDate();
+    return date.isValid() ? formatDdMmYy(date) : value.toText();
 }
 
 QString formatDdMmYyyy(const QDate &date)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QIODevice;
+class Value;
 
 // The number at the start of a text: blanks skipped, then an optional sign, digits and at most
 // one "."; reading stops at the first other character. No digits means no number, worth 0.
@@ -41,7 +42,10 @@ LeadingNumber leadingNumber(const QString &text);
 QDate parseDayFirstDate(const QString &text);
 
 // Fixed date forms, whatever the machine's locale; the empty text for an invalid date.
-QString formatDdMmYy(const QDate &date);          // 15/03/24
+QString formatDdMmYy(const QDate &date); // 15/03/24
+// A value that reads as a date in the short date form "dd/mm/yy", as a date shows as text;
+// any other value as its own text.
+QString shortDateText(const Value &value);
 QString formatDdMmYyyy(const QDate &date);        // 15/03/2024
 QString formatYyyyMmDd(const QDate &date);        // 2024/03/15
 QString formatMmDdYy(const QDate &date);          // 03/15/24

@@ -274,7 +274,7 @@ void frmQELMaint::Form_Load()
             if (!rsControl->eof()) {
                 lblCreditUnionName->setText(rsControl->field(QStringLiteral("cuname")).toText());
                 lblThisYear->setText(QStringLiteral("Processing for year end ") +
-                                     rsControl->field(QStringLiteral("YearEndDate")).toText());
+                                     shortDateText(rsControl->field(QStringLiteral("YearEndDate"))));
             }
         } catch (const QelError &) {
             // The heading keeps its texts.

@@ -210,7 +210,7 @@ void tst_frmQELMaint::opensWaitingForAKey()
     QTRY_VERIFY(win.urn()->hasFocus());
     QCOMPARE(win.buttons(), kWaiting);
     QCOMPARE(win.label("lblCreditUnionName"), QStringLiteral("Test Credit Union Ltd"));
-    QCOMPARE(win.label("lblThisYear"), QStringLiteral("Processing for year end 30/09/2024"));
+    QCOMPARE(win.label("lblThisYear"), QStringLiteral("Processing for year end 30/09/24"));
     QCOMPARE(win.label("lblToday"), QStringLiteral("14/06/24"));
     QCOMPARE(win.label("lblProgNameGreen"), QStringLiteral("QEL Maintenance"));
     QCOMPARE(win.save()->toolTip(), QStringLiteral("Save entry to file"));

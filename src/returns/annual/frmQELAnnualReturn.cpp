@@ -75,12 +75,6 @@ KeptConnections &keptConnections()
 }
 
 // A date column shown in the system's short date form; anything else as its text.
-QString shortDateText(const Value &value)
-{
-    const QDate date = value.toDate();
-    return date.isValid() ? formatDdMmYy(date) : value.toText();
-}
-
 } // namespace
 
 frmQELAnnualReturn::frmQELAnnualReturn(QWidget *parent)
