@@ -494,11 +494,23 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
     if (access)
         p->writeRefusal = access->writeRefusal();
 
+    // Values whose comparison letter case cannot touch; anything else may be text.
     QList<bool> plainParameters;
     for (const QVariant &value : parameters) {
-        const int type = value.typeId();
-        plainParameters.append(!value.isNull() && type != QMetaType::QString &&
-                               type != QMetaType::QByteArray && type != QMetaType::QChar);
+        switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool:
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            plainParameters.append(true);
+            break;
+        default:
+            plainParameters.append(false);
+        }
     }
     const QString statement = jet ? JetDialect::translate(sql, plainParameters) : sql;
     if (access)
