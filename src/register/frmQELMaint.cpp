@@ -50,6 +50,14 @@ QFrame *borderedFrame(QWidget *parent, const char *name)
     return frame;
 }
 
+// A window's recordset: made on first use, and closed before it is opened again.
+void freshRecordset(std::unique_ptr<Recordset> &slot)
+{
+    if (!slot)
+        slot = std::make_unique<Recordset>();
+    slot->close();
+}
+
 QVariantList bound(std::int64_t number)
 {
     return {QVariant(qlonglong(number))};
@@ -266,10 +274,7 @@ void frmQELMaint::Form_Load()
     } else {
         try {
             platform::Hourglass wait;
-            if (!rsControl)
-                rsControl = std::make_unique<Recordset>();
-            if (rsControl->isOpen())
-                rsControl->close();
+            freshRecordset(rsControl);
             rsControl->open(QStringLiteral("Select * FROM Control ;"), *cnMain);
             if (!rsControl->eof()) {
                 lblCreditUnionName->setText(rsControl->field(QStringLiteral("cuname")).toText());
@@ -351,10 +356,7 @@ void frmQELMaint::DisplayRecord()
         txtMemberNo->setText(memberNo.toText());
         try {
             platform::Hourglass wait;
-            if (!rsMemberMain)
-                rsMemberMain = std::make_unique<Recordset>();
-            if (rsMemberMain->isOpen())
-                rsMemberMain->close();
+            freshRecordset(rsMemberMain);
             rsMemberMain->open(
                 QStringLiteral("Select Forename, Surname FROM MemberMain WHERE MemberNo = ? ;"), *cnMain,
                 Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly,
@@ -529,10 +531,7 @@ void frmQELMaint::lookUp(bool byUrn)
 
     try {
         platform::Hourglass wait;
-        if (!rsEvents)
-            rsEvents = std::make_unique<Recordset>();
-        if (rsEvents->isOpen())
-            rsEvents->close();
+        freshRecordset(rsEvents);
         if (byUrn) {
             rsEvents->open(QStringLiteral("Select * FROM Qelmoras WHERE CRN = ? ;"), *cnQEL,
                            Recordset::CursorType::Static, Recordset::LockType::Optimistic,
@@ -688,10 +687,7 @@ void frmQELMaint::txtMemberNo_LostFocus()
         return;
     try {
         platform::Hourglass wait;
-        if (!rsMemberMain)
-            rsMemberMain = std::make_unique<Recordset>();
-        if (rsMemberMain->isOpen())
-            rsMemberMain->close();
+        freshRecordset(rsMemberMain);
         rsMemberMain->open(QStringLiteral("Select * FROM MemberMain WHERE MemberNo = ? ;"), *cnMain,
                            Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly,
                            bound(memberNo));
