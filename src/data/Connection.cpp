@@ -23,6 +23,15 @@ namespace {
 // window hanging.
 constexpr int kLoginTimeoutSeconds = 15;
 
+// The SQLite connection under Qt's driver; null for any other driver.
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 [[noreturn]] void fail(const QString &description)
 {
     throw QelError(DataErrors::OpenFailed, DataErrors::connectionSource(), description);
@@ -222,24 +231,16 @@ bool Connection::reopenAfterReadOnlyRefusal(QSqlDatabase db, const QSqlError &er
         !db.isOpen())
         return false;
 
-    // A transaction would end with the connection, and the writes after it would run outside
-    // it. SQLite refuses a BEGIN inside a transaction.
-    {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("BEGIN")))
-            return false;
-        q.exec(QStringLiteral("ROLLBACK"));
-    }
-
+    // A transaction would end with the connection, and the writes after it would run outside it.
+    sqlite3 *const sqlite = sqliteHandle(db);
+    if (sqlite && sqlite3_get_autocommit(sqlite) == 0)
+        return false;
     return reopenWritable(db);
 }
 
 bool Connection::openedReadOnlyOutsideTransaction(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *const sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *const sqlite = sqliteHandle(db);
     // Outside a transaction only: reopening would end one.
     return sqlite && sqlite3_db_readonly(sqlite, "main") == 1 && sqlite3_get_autocommit(sqlite) != 0;
 }
