@@ -7,7 +7,7 @@
 //   qel_bench_registry [large-MB [small-MB]]      (default 50 and 5)
 
 #include "platform/RegistryStore.h"
-#include "shell/MenuSettings.h"
+#include "settings/MenuSettings.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

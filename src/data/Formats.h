@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CodePage.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -60,13 +62,6 @@ QString formatAmount(std::int64_t tenThousandths);
 
 // A whole number as "0#": at least two digits (7 -> "07", -6 -> "-06", 0 -> "00").
 QString formatZeroHash(int value);
-
-// The files this program writes and reads are Windows-1252 text. A character the code page
-// lacks is written as "?".
-QByteArray toWindows1252(const QString &text);
-// The same bytes added to the end of out.
-void appendWindows1252(QByteArray &out, const QString &text);
-QString fromWindows1252(const QByteArray &bytes);
 
 // Every line followed by CR LF, the last one included.
 QByteArray windows1252Lines(const QStringList &lines);

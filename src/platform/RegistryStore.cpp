@@ -1,6 +1,6 @@
 #include "platform/RegistryStore.h"
 
-#include "data/Formats.h"
+#include "platform/CodePage.h"
 #include "platform/Paths.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/Form.h"
-#include "shell/WindowHeading.h"
+#include "windowparts/WindowHeading.h"
 
 #include <QDate>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "shell/SysInfo.h"
 
-#include "data/Formats.h"
+#include "platform/CodePage.h"
 #include "data/QelError.h"
 #include "platform/Paths.h"
 #include "platform/ProcessStarter.h"

@@ -14,7 +14,7 @@
 #include "register/frmQELView.h"
 #include "returns/annual/frmQELAnnualReturn.h"
 #include "returns/periodic/frmQELOUTPUT.h"
-#include "shell/MenuSettings.h"
+#include "settings/MenuSettings.h"
 #include "shell/frmAbout.h"
 
 #include <QCheckBox>

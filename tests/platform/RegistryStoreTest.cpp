@@ -581,8 +581,9 @@ TEST_P(ThirtyTwoBitViewTest, AnAbsentSoftwareKeyIsReadFromWow6432Node)
         std::uint32_t size = sizeof data;
         EXPECT_EQ(RegistryStore::RegQueryValueEx(key, QStringLiteral("Database"), nullptr, data, &size),
                   expected.isNull() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS);
-        if (!expected.isNull())
+        if (!expected.isNull()) {
             EXPECT_EQ(QByteArray(reinterpret_cast<char *>(data), size), expected);
+        }
         RegistryStore::RegCloseKey(key);
     } else {
         EXPECT_TRUE(expected.isNull());

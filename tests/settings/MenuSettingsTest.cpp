@@ -1,5 +1,5 @@
 // qel: gui
-#include "shell/MenuSettings.h"
+#include "settings/MenuSettings.h"
 #include "support/TestSupport.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "shell/Registry.h"
+#include "settings/Registry.h"
 
-#include "data/Formats.h"
+#include "platform/CodePage.h"
 #include "data/QelError.h"
 #include "platform/RegistryStore.h"
 

@@ -1,4 +1,4 @@
-#include "shell/Registry.h"
+#include "settings/Registry.h"
 #include "data/QelError.h"
 #include "platform/RegistryStore.h"
 #include "support/TestSupport.h"

@@ -1,8 +1,8 @@
-#include "shell/MenuSettings.h"
+#include "settings/MenuSettings.h"
 
 #include "data/QelError.h"
 #include "platform/RegistryStore.h"
-#include "shell/Registry.h"
+#include "settings/Registry.h"
 
 #include <exception>
 

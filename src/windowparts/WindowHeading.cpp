@@ -1,5 +1,5 @@
 // qel: gui
-#include "shell/WindowHeading.h"
+#include "windowparts/WindowHeading.h"
 
 #include "platform/Appearance.h"
 #include "platform/Form.h"

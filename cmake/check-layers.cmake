@@ -1,0 +1,58 @@
+# Fails when a source file includes a header of its own layer's sibling or of a layer above it.
+# Layers, top first; folders on one line are siblings and may not include one another.
+#
+#   cmake -DSRC=<src folder> -P check-layers.cmake
+
+if(NOT SRC)
+    message(FATAL_ERROR "check-layers: SRC is not set")
+endif()
+
+set(rank_shell 5)
+set(rank_register 4)
+set(rank_returns/periodic 4)
+set(rank_returns/annual 4)
+set(rank_settings 3)
+set(rank_windowparts 3)
+set(rank_data 2)
+set(rank_platform 1)
+set(folders shell register returns/periodic returns/annual settings windowparts data platform)
+
+# The folder of a path below src/, as one of the names above; empty when it is none of them.
+function(folder_of path out)
+    set(found "")
+    foreach(f ${folders})
+        string(LENGTH "${f}/" n)
+        string(SUBSTRING "${path}" 0 ${n} head)
+        if(head STREQUAL "${f}/")
+            set(found "${f}")
+        endif()
+    endforeach()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(faults "")
+file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")
+foreach(file ${files})
+    folder_of("${file}" from)
+    if(from STREQUAL "")
+        if(NOT file STREQUAL "main.cpp")
+            string(APPEND faults "  ${file}: in no known layer\n")
+        endif()
+        continue()
+    endif()
+    file(STRINGS "${SRC}/${file}" lines REGEX "^#include \"")
+    foreach(line ${lines})
+        string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+        folder_of("${header}" to)
+        if(to STREQUAL "")
+            string(APPEND faults "  ${file}: includes ${header}, which is in no known layer\n")
+        elseif(NOT to STREQUAL from AND NOT rank_${to} LESS rank_${from})
+            string(APPEND faults "  ${file}: includes ${header} (${from} may use only layers below it)\n")
+        endif()
+    endforeach()
+endforeach()
+
+if(faults)
+    message(FATAL_ERROR "Includes that do not run downward:\n${faults}")
+endif()
+message(STATUS "Every include runs downward.")
