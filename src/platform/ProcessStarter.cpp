@@ -2,10 +2,20 @@
 
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
 
 namespace platform {
 
@@ -31,9 +41,75 @@ QString findProgram(const QString &program)
     }
     return QStandardPaths::findExecutable(program);
 }
+
+// The opener either hands the file to a program and ends, or runs the editor itself until the
+// user closes it; a failure shows within the first seconds, so that is how long it is watched.
+constexpr int kOpenerWatchMs = 5000;
+
+// Reaps an opener started by startWatched, and tells of its failure within the watch. A
+// QProcess would kill the editor when it is destroyed, so the child is spawned and waited for
+// here; it is still reaped after the watch, so that it leaves no zombie.
+class OpenerWatch : public QObject
+{
+public:
+    OpenerWatch(pid_t pid, OpenerFailed onFailed)
+        : QObject(QCoreApplication::instance())
+        , m_pid(pid)
+        , m_onFailed(std::move(onFailed))
+    {
+        m_since.start();
+        connect(&m_timer, &QTimer::timeout, this, &OpenerWatch::poll);
+        m_timer.start(100);
+    }
+
+private:
+    void poll()
+    {
+        int status = 0;
+        const pid_t ended = waitpid(m_pid, &status, WNOHANG);
+        if (ended == 0) {
+            if (m_onFailed && m_since.elapsed() > kOpenerWatchMs) {
+                m_onFailed = {};
+                m_timer.setInterval(2000);
+            }
+            return;
+        }
+        m_timer.stop();
+        const bool failed = ended != m_pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        if (failed && m_onFailed) {
+            // xdg-open's own code for a file that is not there.
+            const bool missing = ended == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 2;
+            m_onFailed(missing ? OpenerFailure::FileMissing : OpenerFailure::NoEditor);
+        }
+        deleteLater();
+    }
+
+    pid_t m_pid;
+    OpenerFailed m_onFailed;
+    QElapsedTimer m_since;
+    QTimer m_timer;
+};
+
+bool startWatched(const QString &program, const QStringList &arguments, const OpenerFailed &onFailed)
+{
+    std::vector<QByteArray> encoded;
+    encoded.push_back(QFile::encodeName(program));
+    for (const QString &a : arguments)
+        encoded.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &a : encoded)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, encoded.front().constData(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    new OpenerWatch(pid, onFailed); // owned by the application; deletes itself once reaped
+    return true;
+}
 } // namespace
 
-bool ProcessStarter::start(const QString &program, const QStringList &arguments, WindowStyle style)
+bool ProcessStarter::start(const QString &program, const QStringList &arguments, WindowStyle style,
+                           const OpenerFailed &onOpenerFailed)
 {
     QString local = findProgram(program);
     QStringList args;
@@ -45,12 +121,17 @@ bool ProcessStarter::start(const QString &program, const QStringList &arguments,
             args << a;
         }
     }
-    if (local.isEmpty() && program.compare(QLatin1String("notepad"), Qt::CaseInsensitive) == 0)
+    bool opener = false;
+    if (local.isEmpty() && program.compare(QLatin1String("notepad"), Qt::CaseInsensitive) == 0) {
         local = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        opener = !local.isEmpty();
+    }
 
     bool started = false;
     if (g_recording)
         started = !local.isEmpty();
+    else if (opener && onOpenerFailed && QCoreApplication::instance())
+        started = startWatched(local, args, onOpenerFailed);
     else if (!local.isEmpty())
         started = QProcess::startDetached(local, args);
     if (g_recording)
@@ -58,14 +139,15 @@ bool ProcessStarter::start(const QString &program, const QStringList &arguments,
     return started;
 }
 
-bool ProcessStarter::startCommandLine(const QString &commandLine, WindowStyle style)
+bool ProcessStarter::startCommandLine(const QString &commandLine, WindowStyle style,
+                                      const OpenerFailed &onOpenerFailed)
 {
     const QString line = commandLine.trimmed();
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
     if (blank < 0)
-        return start(line, {}, style);
+        return start(line, {}, style, onOpenerFailed);
     const QString rest = line.mid(blank + 1);
-    return start(line.left(blank), rest.isEmpty() ? QStringList() : QStringList{rest}, style);
+    return start(line.left(blank), rest.isEmpty() ? QStringList() : QStringList{rest}, style, onOpenerFailed);
 }
 
 void ProcessStarter::setRecording(bool on)

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QRadialGradient>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -377,20 +378,31 @@ void frmMenu::openInNotepad(const QString &fileName)
         // The settings file may sit on a slow share.
         platform::Hourglass wait;
         file = GetReturnsPath() + fileName;
-        started = platform::ProcessStarter::startCommandLine(QStringLiteral("notepad ") + file,
-                                                             platform::WindowStyle::MaximizedFocus);
+        QPointer<frmMenu> self(this);
+        const auto openerFailed = [self, file](platform::OpenerFailure failure) {
+            if (self)
+                self->tellNotOpened(file, failure == platform::OpenerFailure::FileMissing,
+                                    QStringLiteral("the desktop's opener found none that works"));
+        };
+        started = platform::ProcessStarter::startCommandLine(
+            QStringLiteral("notepad ") + file, platform::WindowStyle::MaximizedFocus, openerFailed);
     }
     if (started)
         return;
     // Telling a user the return is missing when it is there sends them looking for the wrong
     // fault: here it is the editor that is missing.
     const bool there = QFileInfo(platform::Paths::resolve(file)).isFile();
+    tellNotOpened(file, !there, QStringLiteral("neither notepad nor xdg-open was found"));
+}
+
+void frmMenu::tellNotOpened(const QString &file, bool missing, const QString &why)
+{
     const QString shown = platform::Paths::shown(file);
-    const QString text = there ? QStringLiteral("Unable to open the document ") + shown +
-                                     QStringLiteral(": no text editor could be started (neither notepad nor "
-                                                    "xdg-open was found) - please open this file manually")
-                               : QStringLiteral("Unable to find the document ") + shown +
-                                     QStringLiteral(" - please find this file manually");
+    const QString text = missing ? QStringLiteral("Unable to find the document ") + shown +
+                                       QStringLiteral(" - please find this file manually")
+                                 : QStringLiteral("Unable to open the document ") + shown +
+                                       QStringLiteral(": no text editor could be started (") + why +
+                                       QStringLiteral(") - please open this file manually");
     platform::MessageBox::show(this, text, windowTitle(), platform::MsgButtons::OK,
                                platform::MsgIcon::Information);
 }

@@ -52,6 +52,8 @@ protected:
 
 private:
     void openInNotepad(const QString &fileName);
+    // missing: the file is not there; otherwise no editor could open it, for the reason why.
+    void tellNotOpened(const QString &file, bool missing, const QString &why);
 
     QPixmap m_picture;
 

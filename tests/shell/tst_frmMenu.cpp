@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTest>
 #include <memory>
@@ -51,6 +52,8 @@ private slots:
     void submissionStartsTheProgram();
     void failedStartsAreReported_data();
     void failedStartsAreReported();
+    void aFailingOpenerIsReported_data();
+    void aFailingOpenerIsReported();
     void exitAndCloseBoxEndTheProgram();
     void aboutShowsOneBox();
     void f1OpensTheHelpContext();
@@ -453,6 +456,55 @@ void tst_frmMenu::failedStartsAreReported()
     QCOMPARE(calls.at(0).buttons, platform::MsgButtons::OK);
     QCOMPARE(calls.at(0).icon, platform::MsgIcon::Information);
     QVERIFY(!calls.at(0).hourglass); // given back before the message
+}
+
+void tst_frmMenu::aFailingOpenerIsReported_data()
+{
+    QTest::addColumn<int>("exitCode"); // the opener's
+    QTest::addColumn<QString>("message");
+    QTest::newRow("opened") << 0 << QString();
+    // xdg-open's codes for "no method available" and for a file that is not there.
+    QTest::newRow("no handler") << 3
+                                << "Unable to open the document %1/IRReturn.txt: no text editor could be "
+                                   "started (the desktop's opener found none that works) - please open "
+                                   "this file manually";
+    QTest::newRow("no file")
+        << 2 << "Unable to find the document %1/IRReturn.txt - please find this file manually";
+}
+
+void tst_frmMenu::aFailingOpenerIsReported()
+{
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    // No notepad: the desktop's opener stands in, and it ends at once with its code.
+    const QString bin = m_env->root() + QStringLiteral("/opener-bin");
+    QDir().mkpath(bin);
+    const QString ran = m_env->root() + QStringLiteral("/opener-ran");
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\n: > '%1'\nexit %2\n").arg(ran).arg(exitCode).toLocal8Bit());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin));
+    ProcessStarter::setRecording(false);
+    const auto recordAgain = qScopeGuard([] { ProcessStarter::setRecording(true); });
+
+    m_menu = openMenu();
+    QTest::mouseClick(control<QPushButton>("cmdEditReturn"), Qt::LeftButton);
+    // The button returns before the opener has ended: the window is not held up by it.
+    QVERIFY(MessageBox::calls().isEmpty());
+    QTRY_VERIFY(QFileInfo::exists(ran));
+    if (message.isEmpty()) {
+        // Long enough for the watch to have seen the opener end.
+        QTest::qWait(500);
+        QVERIFY(MessageBox::calls().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(MessageBox::calls().size(), 1);
+    const platform::MessageBoxCall call = MessageBox::calls().at(0);
+    QCOMPARE(call.text, message.arg(m_env->programFolder()));
+    QCOMPARE(call.title, m_menu->windowTitle());
+    QCOMPARE(call.icon, platform::MsgIcon::Information);
 }
 
 void tst_frmMenu::exitAndCloseBoxEndTheProgram()
