@@ -148,6 +148,12 @@ void Connection::open()
         m_dialect = Dialect::SqlServer;
         const QString server = OdbcConnectionString::server(ado);
         const QString catalog = OdbcConnectionString::database(ado);
+        const QString setting = OdbcConnectionString::uncarried(ado);
+        if (!setting.isEmpty())
+            fail(QStringLiteral("Cannot connect to SQL Server '%1': the setting \"%2\" holds a value that "
+                                "the SQL Server driver cannot be given (a \";\" or a leading \"{\" "
+                                "together with a \"}\", or a null character). Change the setting.")
+                     .arg(server, setting));
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
             fail(QStringLiteral("Cannot connect to SQL Server '%1': the ODBC database driver is "
                                 "not installed.")
@@ -161,11 +167,12 @@ void Connection::open()
             if (!db.open())
                 error = errorText(db.lastError());
         }
+        const QString place = QStringLiteral("SQL Server '%1' (database '%2')").arg(server, catalog);
         if (!error.isEmpty()) {
             close();
-            fail(QStringLiteral("Could not connect to SQL Server '%1' (database '%2'): %3")
-                     .arg(server, catalog, error));
+            fail(QStringLiteral("Could not connect to ") + described(place, error));
         }
+        m_place = place;
         break;
     }
     case AdoConnectionString::Provider::Other:
@@ -208,6 +215,7 @@ bool Connection::isOpen() const
 void Connection::close()
 {
     m_accessFile.reset();
+    m_place.clear();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -215,6 +223,11 @@ void Connection::close()
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+}
+
+QString Connection::described(const QString &place, const QString &error)
+{
+    return place.isEmpty() ? error : place + QStringLiteral(": ") + error;
 }
 
 QSqlDatabase Connection::database() const

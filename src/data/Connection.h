@@ -34,6 +34,13 @@ public:
     Dialect dialect() const { return m_dialect; }
     QSqlDatabase database() const;
 
+    // "SQL Server 'SRV01' (database 'MorlMain')" while a SQL Server connection is open, else
+    // empty: a failure on it names them, as the driver's own texts ("Communication link
+    // failure") do not.
+    QString place() const { return m_place; }
+    // The database's own error text as it is told: after the place, where there is one.
+    static QString described(const QString &place, const QString &error);
+
     // SQLite opens a file that cannot be written at that moment read-only, without a word, and
     // keeps it so for the connection's life. When error is such a refusal, reopens db, so that
     // the write can run once more and succeeds if the file has become writable since. False,
@@ -58,5 +65,6 @@ private:
     QString m_connectionString;
     QString m_name; // the QSqlDatabase connection name, unique to this object
     Dialect m_dialect = Dialect::Jet;
+    QString m_place;
     std::unique_ptr<AccessFile> m_accessFile;
 };

@@ -178,6 +178,7 @@ struct Recordset::Private
     Connection::Dialect dialect = Connection::Dialect::Jet;
     LockType lock = LockType::ReadOnly;
     QString writeRefusal; // why the connection's database cannot be changed; empty when it can
+    QString place;        // the connection's server and database, named in a failure on it
     UpdateCriteria criteria = UpdateCriteria::ChangedColumns;
 
     QStringList names;
@@ -267,6 +268,11 @@ struct Recordset::Private
         if (!db.isOpen())
             fail(DataErrors::ObjectClosed, QStringLiteral("The recordset's connection is closed."));
         return db;
+    }
+
+    [[noreturn]] void failQuery(const QSqlError &error) const
+    {
+        fail(DataErrors::QueryFailed, Connection::described(place, errorText(error)));
     }
 
     void setKinds(const QSqlDatabase &db, const QString &sql, bool singleTable);
@@ -440,7 +446,7 @@ void Recordset::Private::fetch(QSqlQuery &q)
         ++rowCount;
     }
     if (q.lastError().isValid())
-        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+        failQuery(q.lastError());
     q.finish();
 
     deleted = QVector<bool>(rowCount, false);
@@ -488,6 +494,7 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
     p->dialect = connection.dialect();
     p->lock = lock;
     p->criteria = d->criteria;
+    p->place = connection.place();
     const QSqlDatabase db = connection.database();
     const bool jet = p->dialect == Connection::Dialect::Jet;
     AccessFile *const access = connection.accessFile();
@@ -560,7 +567,7 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
         q = QSqlQuery(db);
         q.setForwardOnly(true);
         if (!reopened || !run(statement))
-            fail(DataErrors::QueryFailed, errorText(reopened ? q.lastError() : error));
+            p->failQuery(reopened ? q.lastError() : error);
     }
 
     if (!q.isSelect()) {
@@ -598,7 +605,7 @@ void Recordset::requery(const QVariantList &parameters)
         auto q = std::make_unique<QSqlQuery>(db);
         q->setForwardOnly(true);
         if (!q->prepare(d->executed))
-            fail(DataErrors::QueryFailed, errorText(q->lastError()));
+            d->failQuery(q->lastError());
         d->prepared = std::move(q);
         d->preparedValues = parameters.size();
     }
@@ -607,7 +614,7 @@ void Recordset::requery(const QVariantList &parameters)
     for (int i = 0; i < parameters.size(); ++i)
         q.bindValue(i, jet ? StoredForm::parameter(parameters.at(i)) : parameters.at(i));
     if (!q.exec())
-        fail(DataErrors::QueryFailed, errorText(q.lastError()));
+        d->failQuery(q.lastError());
 
     // The same statement and fields; new rows. Changes not yet saved are dropped. Rows that
     // cannot all be read leave the recordset closed.

@@ -1,8 +1,11 @@
 #include "data/Connection.h"
 #include "data/AdoConnectionString.h"
+#include "data/DatabaseSettings.h"
 #include "data/OdbcConnectionString.h"
+#include "data/QELModules.h"
 #include "data/QelError.h"
 #include "data/Recordset.h"
+#include "support/TdsListener.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -211,16 +214,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "Source=SRV01\\SQLEXPRESS;Trusted_Connection=Yes;",
                  "Server=SRV01\\SQLEXPRESS;Database=MorlMain;Trusted_Connection=Yes;TDS_Version=7.4;"
                  "ClientCharset=UTF-8;"},
-        // Values that would add keywords of their own are kept whole in braces.
+        // A value holding a separator is kept whole in braces.
         OdbcCase{
             "password_with_separators",
             "provider=SQLOLEDB.1;Initial Catalog=MorlMain;Data Source=SRV01;User Id "
-            "=sa;Password=\"a;Driver={x}\"",
-            "Server=SRV01;Database=MorlMain;UID=sa;PWD={a;Driver={x}}};TDS_Version=7.4;ClientCharset=UTF-8;"},
+            "=sa;Password=\"a;Driver={x\"",
+            "Server=SRV01;Database=MorlMain;UID=sa;PWD={a;Driver={x};TDS_Version=7.4;ClientCharset=UTF-8;"},
         OdbcCase{
             "catalog_with_equals",
             "provider=SQLOLEDB.1;Initial Catalog=Morl=Main;Data Source=SRV01;Trusted_Connection=Yes;",
-            "Server=SRV01;Database={Morl=Main};Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8;"}),
+            "Server=SRV01;Database=Morl=Main;Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8;"}),
     [](const ::testing::TestParamInfo<OdbcCase> &info) { return std::string(info.param.name); });
 
 TEST(AdoConnectionString, KeysIgnoreCaseAndBlanks)
@@ -236,12 +239,6 @@ TEST(AdoConnectionString, KeysIgnoreCaseAndBlanks)
               AdoConnectionString::Provider::Jet);
 }
 
-bool freeTdsAvailable()
-{
-    return OdbcConnectionString::driverInstalled() &&
-           QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"));
-}
-
 QString sqlServerString(const QString &server)
 {
     return QStringLiteral("provider=SQLOLEDB.1;Persist Security Info=False;Initial Catalog=MorlMain;"
@@ -251,7 +248,7 @@ QString sqlServerString(const QString &server)
 
 TEST(SqlServer, RefusedConnectionFailsAtOnceNamingTheServer)
 {
-    if (!freeTdsAvailable())
+    if (!testsupport::TdsListener::driverAvailable())
         GTEST_SKIP() << "FreeTDS ODBC driver or Qt's ODBC plugin not installed";
     Connection cn;
     const QString error = openError(cn, sqlServerString(QStringLiteral("127.0.0.1,1")));
@@ -262,7 +259,7 @@ TEST(SqlServer, RefusedConnectionFailsAtOnceNamingTheServer)
 
 TEST(SqlServer, SilentServerFailsOnceTheLoginTimesOut)
 {
-    if (!freeTdsAvailable())
+    if (!testsupport::TdsListener::driverAvailable())
         GTEST_SKIP() << "FreeTDS ODBC driver or Qt's ODBC plugin not installed";
     // A listening socket: the system accepts the connection, and nothing ever answers the login.
     struct Listener
@@ -285,6 +282,124 @@ TEST(SqlServer, SilentServerFailsOnceTheLoginTimesOut)
     const QString error = openError(cn, sqlServerString(server));
     EXPECT_TRUE(error.contains(server)) << error.toStdString();
     EXPECT_FALSE(error.contains(QStringLiteral("Pa55-word!")));
+}
+
+// --- SQL Server logins on the wire ---------------------------------------------------------
+
+// The login settings of one case, as the registry would give them.
+struct LoginCase
+{
+    const char *name;
+    const char *user;
+    const char *password;
+    const char *subset;
+};
+
+void PrintTo(const LoginCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The settings of a login by name and password to the given server.
+PlainDatabaseSettings loginSettings(const QString &server, const LoginCase &c)
+{
+    PlainDatabaseSettings settings;
+    settings.sql = 1;
+    settings.admin = 1;
+    settings.database = server;
+    settings.userName = QString::fromUtf8(c.user);
+    settings.password = QString::fromUtf8(c.password);
+    settings.subset = QString::fromUtf8(c.subset);
+    return settings;
+}
+
+// Opens "MorlTran" with the settings; the description of the failure.
+QString openMorlTran(PlainDatabaseSettings &settings)
+{
+    DatabaseSettings::setCurrent(&settings);
+    Connection cn;
+    const QString error = openError(cn, GetConnectionString(QStringLiteral("MorlTran")));
+    DatabaseSettings::setCurrent(nullptr);
+    return error;
+}
+
+class LoginOnTheWire : public ::testing::TestWithParam<LoginCase>
+{
+};
+
+// The server that refuses every login has received each value exactly as stored.
+TEST_P(LoginOnTheWire, EachValueReachesTheServerAsStored)
+{
+    if (!testsupport::TdsListener::driverAvailable())
+        GTEST_SKIP() << "FreeTDS ODBC driver or Qt's ODBC plugin not installed";
+    testsupport::TdsListener server(testsupport::TdsListener::Logins::Refuse);
+    PlainDatabaseSettings settings = loginSettings(server.dataSource(), GetParam());
+    const QString error = openMorlTran(settings);
+
+    const QList<testsupport::TdsListener::Login> logins = server.logins();
+    ASSERT_EQ(logins.size(), 1) << error.toStdString();
+    EXPECT_EQ(logins.at(0).user, settings.userName);
+    EXPECT_EQ(logins.at(0).password, settings.password);
+    EXPECT_EQ(logins.at(0).database, QStringLiteral("MorlTran") + settings.subset);
+    EXPECT_EQ(logins.at(0).server, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(error.contains(QStringLiteral("Login failed for user"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("SQL Server '%1'").arg(server.dataSource())));
+    EXPECT_FALSE(error.contains(QStringLiteral("PWD")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LoginOnTheWire,
+    ::testing::Values(LoginCase{"plain", "clerk", "Pa55-word!", ""},
+                      LoginCase{"closing_brace", "clerk", "Tr}ck", ""},
+                      LoginCase{"closing_brace_at_the_end", "clerk}", "pass}", "}"},
+                      LoginCase{"separator_and_equals", "a;b=c", "x;y=z{w", "0;1"},
+                      LoginCase{"opening_brace_first", "{clerk", "{open", "{07"},
+                      LoginCase{"blanks_at_the_ends", " clerk", " lead and trail ", " 07"},
+                      LoginCase{"equals_and_braces_without_separator", "c=l{e}rk", "a=b}{c}", "=}"},
+                      LoginCase{"empty_password", "clerk", "", ""},
+                      LoginCase{"pound_sign", "clerk", "\u00a35 note", ""}),
+    [](const ::testing::TestParamInfo<LoginCase> &info) { return std::string(info.param.name); });
+
+class UncarriedLogin : public ::testing::TestWithParam<std::pair<LoginCase, const char *>>
+{
+};
+
+// No form carries these values to the driver whole: refused before connecting, naming the
+// setting and never the value.
+TEST_P(UncarriedLogin, IsRefusedBeforeConnectingNamingTheSetting)
+{
+    testsupport::TdsListener server(testsupport::TdsListener::Logins::Refuse);
+    const LoginCase &c = GetParam().first;
+    PlainDatabaseSettings settings = loginSettings(server.dataSource(), c);
+    const QString error = openMorlTran(settings);
+
+    EXPECT_TRUE(server.logins().isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("\"%1\"").arg(QLatin1String(GetParam().second))))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(settings.password));
+    EXPECT_FALSE(error.contains(QStringLiteral("x=y")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UncarriedLogin,
+    ::testing::Values(
+        // unixODBC would end the braces at the first "}" and read a driver of its own from the rest.
+        std::pair{LoginCase{"password", "clerk", "a} ;DRIVER=/tmp/x=y.so;b", ""}, "AdminPW"},
+        std::pair{LoginCase{"password_brace_first", "clerk", "{x=y}", ""}, "AdminPW"},
+        std::pair{LoginCase{"user", "cl;x=y}", "pw-x=y", ""}, "AdminUserName"},
+        std::pair{LoginCase{"subset", "clerk", "pw-x=y", "x=y;}"}, "DataSubset"}),
+    [](const ::testing::TestParamInfo<std::pair<LoginCase, const char *>> &info) {
+        return std::string(info.param.first.name);
+    });
+
+TEST(UncarriedLogin, NullCharacter)
+{
+    testsupport::TdsListener server(testsupport::TdsListener::Logins::Refuse);
+    PlainDatabaseSettings settings = loginSettings(server.dataSource(), {"null", "clerk", "", ""});
+    settings.password = QStringLiteral("pw") + QChar(0) + QStringLiteral("x=y");
+    const QString error = openMorlTran(settings);
+    EXPECT_TRUE(server.logins().isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("\"AdminPW\""))) << error.toStdString();
 }
 
 } // namespace

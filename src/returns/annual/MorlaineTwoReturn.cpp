@@ -3,12 +3,12 @@
 #include "data/Connection.h"
 #include "data/QELModules.h"
 #include "data/QelError.h"
+#include "data/ReadSnapshot.h"
 #include "data/Recordset.h"
 #include "returns/annual/AnnualReturnFile.h"
 #include "returns/annual/AnnualReturnRules.h"
 
 #include <QHash>
-#include <QSqlDatabase>
 #include <QVariantList>
 
 namespace {
@@ -107,31 +107,6 @@ private:
     QString m_sql;
     Recordset m_rs;
     QHash<QString, int> m_columns;
-};
-
-// The whole run reads one state of a database, though its other programs may write meanwhile;
-// the engine also keeps its read lock for the run instead of taking it for each small query.
-// Nothing is written, so the transaction ends by rolling back. A database that cannot begin one
-// (one is already under way) is read as it is.
-class ReadSnapshot
-{
-public:
-    explicit ReadSnapshot(Connection &cn)
-        : m_db(cn.database())
-        , m_active(m_db.transaction())
-    {
-    }
-    ~ReadSnapshot()
-    {
-        if (m_active)
-            m_db.rollback();
-    }
-    ReadSnapshot(const ReadSnapshot &) = delete;
-    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
-
-private:
-    QSqlDatabase m_db;
-    bool m_active;
 };
 
 // What the return says of one member, the same on each of their rows.

@@ -5,6 +5,7 @@
 #include "data/OdbcConnectionString.h"
 #include "data/QELModules.h"
 #include "data/QelError.h"
+#include "support/TdsListener.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -155,6 +156,40 @@ TEST(MorlaineTwoSqlServer, ConnectsToBothCatalogsAndNamesTheServerThatDoesNotAns
         }
     }
     DatabaseSettings::setCurrent(nullptr);
+}
+
+// The stand-in server gives member 7 for the member query and drops the connection at the
+// first balance query: the failure names the server and the catalog it was reading.
+TEST(MorlaineTwoSqlServer, AConnectionLostInTheRunNamesTheServerAndCatalog)
+{
+    if (!testsupport::TdsListener::driverAvailable())
+        GTEST_SKIP() << "FreeTDS ODBC driver or Qt's ODBC plugin not installed";
+    testsupport::TdsListener server(testsupport::TdsListener::Logins::Accept);
+    server.answer(QStringLiteral("MemberBalances"), QStringLiteral("Memberno"), 7);
+    server.dropOn(QStringLiteral("MemberAllTrans"));
+    testsupport::Office office(server.dataSource(), QDateTime::currentDateTime());
+    const QString returns = office.env.addDrive('r');
+    office.settings.sql = 1;
+    office.settings.userName = QStringLiteral("qel");
+    office.settings.password = QStringLiteral("pw");
+    office.settings.subset = QStringLiteral("07");
+    Connection cnMain;
+    Connection cnTran;
+    cnMain.open(GetConnectionString(QStringLiteral("Morlaine")));
+    cnTran.open(GetConnectionString(QStringLiteral("MorlTran")));
+    try {
+        MorlaineTwoReturn(cnMain, cnTran)
+            .run(QDate(2023, 4, 6), QDate(2024, 4, 5), {QStringLiteral("QEL")},
+                 QStringLiteral("R:\\QELANRTN.txt"));
+        ADD_FAILURE() << "the run went on without its server";
+    } catch (const QelError &e) {
+        EXPECT_TRUE(e.description().contains(
+            QStringLiteral("SQL Server '%1' (database 'MorlTran07')").arg(server.dataSource())))
+            << e.description().toStdString();
+    }
+    EXPECT_EQ(server.received(QStringLiteral("MemberBalances")), 1);
+    EXPECT_EQ(server.received(QStringLiteral("MemberAllTrans")), 1);
+    EXPECT_FALSE(QFile::exists(returns + QStringLiteral("/QELANRTN.txt")));
 }
 
 TEST_F(MorlaineTwoReturnTest, OneLinePerRowOfTheChosenProducts)
