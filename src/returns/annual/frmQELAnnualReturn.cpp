@@ -74,7 +74,6 @@ KeptConnections &keptConnections()
     return *kept;
 }
 
-// A date column shown in the system's short date form; anything else as its text.
 } // namespace
 
 frmQELAnnualReturn::frmQELAnnualReturn(QWidget *parent)
@@ -320,8 +319,9 @@ void frmQELAnnualReturn::loadFailed(const QString &sentence, const QString &reas
 
 void frmQELAnnualReturn::reportFailure(const QString &sentence, const QString &reason)
 {
+    // The information icon, as every window gives for a file it cannot use.
     platform::MessageBox::show(this, sentence + QStringLiteral("\r\n\r\n") + reason, kCaption,
-                               platform::MsgButtons::OK, platform::MsgIcon::Critical);
+                               platform::MsgButtons::OK, platform::MsgIcon::Information);
 }
 
 // ---------------------------------------------------------------------------------------------

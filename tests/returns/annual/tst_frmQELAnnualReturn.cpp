@@ -121,6 +121,16 @@ struct Window : testsupport::SingleWindow<frmQELAnnualReturn>
         return QApplication::focusWidget();
     }
     bool enterTo(QWidget *next) const { return testsupport::enterTo(QApplication::focusWidget(), next); }
+    // The Morlaine I tab set for share account 2 over the sample's tax year.
+    bool readyForAccountTwo() const
+    {
+        if (!toMorlaineOne())
+            return false;
+        box("mskStartDate1")->setBoxText(QStringLiteral("06/04/23"));
+        box("mskEndDate1")->setBoxText(QStringLiteral("05/04/24"));
+        option(2)->setChecked(true);
+        return true;
+    }
     bool focus(QWidget *control) const { return testsupport::giveFocus(control); }
 };
 
@@ -162,6 +172,7 @@ private slots:
     void outputChecksDatesFirst_data();
     void outputChecksDatesFirst();
     void outputWritesTheReturn();
+    void failedOutputLeavesThePreviousReturn_data();
     void failedOutputLeavesThePreviousReturn();
     void loadFailureIsReportedAndTheWindowStays_data();
     void loadFailureIsReportedAndTheWindowStays();
@@ -535,27 +546,42 @@ void tst_frmQELAnnualReturn::outputWritesTheReturn()
                                                 "Share account 3 - Complete", "Share account 4"}));
 }
 
+void tst_frmQELAnnualReturn::failedOutputLeavesThePreviousReturn_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("named");
+    const QString query = QStringLiteral("in the query \"Select * from MemberTrans where MemberNo = ? and "
+                                         "Account = 2 and TranDate >= #04/06/23# and TranDate <= #04/05/24# "
+                                         "AND TranValue1 > 0 ;\"");
+    QTest::newRow("no table") << "DROP TABLE MemberTrans"
+                              << QStringList{
+                                     "no such table: MemberTrans",
+                                     "in the query \"Select sum(Tranvalue1) as CurrBal from MemberTrans"};
+    QTest::newRow("no column") << "ALTER TABLE MemberTrans RENAME COLUMN Narrative TO Note"
+                               << QStringList{"The column Narrative", "the table MemberTrans", query};
+}
+
 void tst_frmQELAnnualReturn::failedOutputLeavesThePreviousReturn()
 {
+    QFETCH(QString, damage);
+    QFETCH(QStringList, named);
     World world;
     QFile previous(world.returnFile);
     QVERIFY(previous.open(QIODevice::WriteOnly));
     previous.write("Header|2023/04/05\r\nNilReturn\r\n");
     previous.close();
-    testsupport::execSql(world.morlaine, QStringLiteral("DROP TABLE MemberTrans"));
+    testsupport::execSql(world.morlaine, damage);
     Window win;
     QVERIFY(win.open());
-    QVERIFY(win.toMorlaineOne());
-    win.box("mskStartDate1")->setBoxText(QStringLiteral("06/04/23"));
-    win.box("mskEndDate1")->setBoxText(QStringLiteral("05/04/24"));
-    win.option(2)->setChecked(true);
+    QVERIFY(win.readyForAccountTwo());
     QTest::mouseClick(win.button("cmdOutput1"), Qt::LeftButton);
 
     const auto calls = MessageBox::calls();
     QCOMPARE(calls.size(), 2);
     QVERIFY(calls.at(1).text.startsWith(QStringLiteral("The annual return could not be written.")));
-    QVERIFY2(calls.at(1).text.contains(QStringLiteral("MemberTrans")), qPrintable(calls.at(1).text));
-    QCOMPARE(calls.at(1).icon, platform::MsgIcon::Critical);
+    for (const QString &part : named)
+        QVERIFY2(calls.at(1).text.contains(part), qPrintable(calls.at(1).text));
+    QCOMPARE(calls.at(1).icon, platform::MsgIcon::Information);
     QCOMPARE(readFile(world.returnFile), QByteArray("Header|2023/04/05\r\nNilReturn\r\n"));
     QCOMPARE(QDir(world.env.programFolder()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"QELANRTN.txt"});
@@ -596,7 +622,7 @@ void tst_frmQELAnnualReturn::loadFailureIsReportedAndTheWindowStays()
     QVERIFY2(calls.at(0).text.startsWith(sentence), qPrintable(calls.at(0).text));
     QVERIFY2(calls.at(0).text.contains(reason), qPrintable(calls.at(0).text));
     QCOMPARE(calls.at(0).title, kCaption);
-    QCOMPARE(calls.at(0).icon, platform::MsgIcon::Critical);
+    QCOMPARE(calls.at(0).icon, platform::MsgIcon::Information);
     QVERIFY(!calls.at(0).hourglass); // the load's busy pointer is back by then
     QVERIFY(win.w->isVisible());
 
@@ -610,6 +636,7 @@ void tst_frmQELAnnualReturn::loadFailureIsReportedAndTheWindowStays()
         QCOMPARE(MessageBox::calls().size(), 2);
         QVERIFY2(MessageBox::calls().at(1).text.contains(QStringLiteral("\"Morlaine\" is not open")),
                  qPrintable(MessageBox::calls().at(1).text));
+        QCOMPARE(MessageBox::calls().at(1).icon, platform::MsgIcon::Information);
         QVERIFY(!QFile::exists(world.returnFile));
     }
 
@@ -658,7 +685,7 @@ void tst_frmQELAnnualReturn::loadFailureWaitsForTheWindow()
     win.show();
     QTRY_COMPARE(MessageBox::calls().size(), 1);
     QVERIFY2(MessageBox::calls().at(0).text.contains(named), qPrintable(MessageBox::calls().at(0).text));
-    QCOMPARE(MessageBox::calls().at(0).icon, platform::MsgIcon::Critical);
+    QCOMPARE(MessageBox::calls().at(0).icon, platform::MsgIcon::Information);
     QVERIFY(win.isVisible());
 }
 

@@ -253,7 +253,7 @@ void tst_frmQELAnnualReturnMorlaineTwo::failedOutputLeavesThePreviousReturn()
              qPrintable(calls.at(1).text));
     QVERIFY2(calls.at(1).text.contains(QStringLiteral("MemberTrans")), qPrintable(calls.at(1).text));
     QCOMPARE(calls.at(1).title, kCaption);
-    QCOMPARE(calls.at(1).icon, platform::MsgIcon::Critical);
+    QCOMPARE(calls.at(1).icon, platform::MsgIcon::Information);
     QCOMPARE(readFile(world.returnFile), QByteArray("Header|2023/04/05\r\nNilReturn\r\n"));
     QCOMPARE(QDir(world.env.programFolder()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"QELANRTN.txt"});
@@ -293,6 +293,7 @@ void tst_frmQELAnnualReturnMorlaineTwo::unreachableServerIsNamedAndNothingIsWrit
     QVERIFY2(calls.at(0).text.contains(QStringLiteral("SQL Server '127.0.0.1,1' (database 'MorlMain')")),
              qPrintable(calls.at(0).text));
     QVERIFY(!calls.at(0).text.contains(QStringLiteral("Pa55-word!")));
+    QCOMPARE(calls.at(0).icon, platform::MsgIcon::Information);
 
     MessageBox::clearCalls();
     win.dates(QStringLiteral("06/04/23"), QStringLiteral("05/04/24"));
