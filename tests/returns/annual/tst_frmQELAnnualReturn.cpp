@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 
 using platform::MaskEdBox;
 using platform::MessageBox;
@@ -172,6 +173,7 @@ private slots:
     void outputChecksDatesFirst_data();
     void outputChecksDatesFirst();
     void outputWritesTheReturn();
+    void runPaintsItsCaptionFirstAndTakesNoInput();
     void failedOutputLeavesThePreviousReturn_data();
     void failedOutputLeavesThePreviousReturn();
     void loadFailureIsReportedAndTheWindowStays_data();
@@ -544,6 +546,72 @@ void tst_frmQELAnnualReturn::outputWritesTheReturn()
     QCOMPARE(readFile(world.returnFile), QByteArray("Header|2024/04/05\r\nNilReturn\r\n"));
     QCOMPARE(win.optionCaptions(), (QStringList{"Share account 1", "Share account 2 - Complete",
                                                 "Share account 3 - Complete", "Share account 4"}));
+}
+
+// A run can take many seconds. The working caption is on the screen before the members' own
+// queries start, the window goes on painting while they run, and what the user does meanwhile
+// (Output again, the close box) neither starts a second run nor closes the window.
+void tst_frmQELAnnualReturn::runPaintsItsCaptionFirstAndTakesNoInput()
+{
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    QVERIFY(win.readyForAccountTwo());
+
+    // Where the run stood, in statements begun, at each painting of the two captions.
+    QStringList statements;
+    QList<std::pair<QString, qsizetype>> captionPaints;
+    QList<qsizetype> otherPaints;
+    const testsupport::PaintWatch caption(win.option(2), [&] {
+        captionPaints.append({win.option(2)->text(), statements.size()});
+    });
+    const testsupport::PaintWatch other(win.option(1), [&] { otherPaints.append(statements.size()); });
+    qsizetype userActed = -1;
+    const testsupport::StatementWatch watch(world.morlaine, [&](const QString &sql) {
+        statements << sql;
+        // Once the members' queries have begun: a click on Output, the close box, and a part of
+        // the window to paint again.
+        if (userActed < 0 && sql.contains(QLatin1String("MemberAllTrans"))) {
+            userActed = statements.size();
+            testsupport::queueClick(win.button("cmdOutput1"));
+            testsupport::queueCloseBox(win.w.data());
+            win.option(1)->update();
+        }
+    });
+    QVERIFY(watch.watching());
+    QTest::mouseClick(win.button("cmdOutput1"), Qt::LeftButton);
+    const qsizetype runStatements = statements.size();
+
+    const auto working = std::find_if(captionPaints.cbegin(), captionPaints.cend(), [](const auto &paint) {
+        return paint.first == QStringLiteral("Share account 2 - outputing");
+    });
+    QVERIFY2(working != captionPaints.cend(), "the working caption was never painted");
+    const QStringList before = statements.mid(0, working->second);
+    // After the member query, before any member's own.
+    QCOMPARE(before.filter(QStringLiteral("S2Bal > 0")).size(), 1);
+    for (const char *table : {"MemberAllTrans", "MemberTrans", "MemberMain"})
+        QVERIFY2(before.filter(QLatin1String(table)).isEmpty(), qPrintable(before.join('\n')));
+    QVERIFY(userActed > 0);
+    QVERIFY2(std::any_of(otherPaints.cbegin(), otherPaints.cend(),
+                         [&](qsizetype at) { return at >= userActed && at < runStatements; }),
+             "nothing was painted while the members were read");
+
+    // The queued input went with the run: one question, one closing message, the window open.
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(MessageBox::calls().size(), 2);
+    QCOMPARE(MessageBox::calls().at(1).text, QStringLiteral("Output complete"));
+    QCOMPARE(statements.size(), runStatements);
+    QVERIFY(win.w && win.w->isVisible());
+    QCOMPARE(win.option(2)->text(), QStringLiteral("Share account 2 - Complete"));
+    QVERIFY(readFile(world.returnFile)
+                .startsWith("Header|2024/04/05\r\nAccount|JB123456A|2|y|351.25|0.00|100.00\r\n"));
+    QVERIFY(!platform::Hourglass::showing());
+
+    // Input once the run is over reaches the window again.
+    MessageBox::setNextAnswer(MsgAnswer::No);
+    testsupport::queueClick(win.button("cmdOutput1"));
+    QTRY_COMPARE(MessageBox::calls().size(), 3);
 }
 
 void tst_frmQELAnnualReturn::failedOutputLeavesThePreviousReturn_data()
