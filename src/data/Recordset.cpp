@@ -189,6 +189,7 @@ struct Recordset::Private
 
     QString table;    // set when rows can be updated
     QString executed; // the statement as it ran, for requery()
+    QString sql;      // the statement as the caller gave it, to name in messages
     // The statement prepared by the first requery(), kept for the next ones until close().
     std::unique_ptr<QSqlQuery> prepared;
     qsizetype preparedValues = 0; // how many values it was given: a call with fewer starts anew
@@ -250,10 +251,19 @@ struct Recordset::Private
         it = byLowerName.constFind(name.toLower());
         if (it != byLowerName.constEnd())
             return it.value();
+        // Other programs' tables lose or rename columns: the user needs to know which table and
+        // which query, not only the column.
+        QStringList tables;
+        for (const JetDialect::TableRef &t : JetDialect::fromTables(sql))
+            tables << t.name;
+        const QString from = tables.isEmpty() ? QString()
+                                              : QStringLiteral(" read from the %1 %2")
+                                                    .arg(tables.size() == 1 ? QStringLiteral("table")
+                                                                            : QStringLiteral("tables"),
+                                                         tables.join(QStringLiteral(", ")));
         fail(DataErrors::ItemNotFound,
-             QStringLiteral("Item cannot be found in the collection corresponding to the requested "
-                            "name or ordinal: %1.")
-                 .arg(name));
+             QStringLiteral("The column %1 is not among the columns%2 (in the query \"%3\").")
+                 .arg(name, from, sql));
     }
 
     void skipDeleted()
@@ -591,6 +601,7 @@ void Recordset::open(const QString &sql, Connection &connection, CursorType curs
         p->table = table;
     p->setKinds(db, statement, singleTable);
     p->executed = keyed ? withKey : statement;
+    p->sql = sql;
     p->fetch(q);
     d = std::move(p);
 }

@@ -1,5 +1,6 @@
 #include "data/Recordset.h"
 #include "data/Connection.h"
+#include "data/DataErrors.h"
 #include "data/QelError.h"
 #include "data/Transaction.h"
 #include "support/TestSupport.h"
@@ -193,6 +194,49 @@ TEST_F(MorlaineOne, StatementErrorsCarryTheDatabasesText)
     EXPECT_FALSE(rs.isOpen());
     Connection closed;
     EXPECT_THROW(rs.open(QStringLiteral("Select 1"), closed), QelError);
+}
+
+// Another program's table may have lost a column: the message names the column, the tables the
+// query reads and the query itself, as the caller gave it.
+TEST_F(MorlaineOne, AMissingColumnIsNamedWithItsTablesAndQuery)
+{
+    const struct
+    {
+        const char *sql;
+        const char *column;
+        const char *message;
+    } cases[] = {
+        {"Select * from MemberAllTrans where MemberNo = ? ;", "Narrativ",
+         "The column Narrativ is not among the columns read from the table MemberAllTrans (in the query "
+         "\"Select * from MemberAllTrans where MemberNo = ? ;\")."},
+        {"Select m.DOB, t.Tranvalue1 from MemberMain m, MemberTrans t where m.MemberNo = t.MemberNo "
+         "and m.MemberNo = ?",
+         "NINumber",
+         "The column NINumber is not among the columns read from the tables MemberMain, MemberTrans (in "
+         "the query \"Select m.DOB, t.Tranvalue1 from MemberMain m, MemberTrans t where m.MemberNo = "
+         "t.MemberNo and m.MemberNo = ?\")."},
+        {"SELECT ? AS One", "Two",
+         "The column Two is not among the columns (in the query \"SELECT ? AS One\")."},
+    };
+    for (const auto &c : cases) {
+        Recordset rs;
+        const auto message = [&] {
+            try {
+                rs.field(QString::fromLatin1(c.column));
+            } catch (const QelError &e) {
+                EXPECT_EQ(e.number(), DataErrors::ItemNotFound);
+                return e.description().toStdString();
+            }
+            return std::string("<no error>");
+        };
+        rs.open(QString::fromLatin1(c.sql), cn, Cursor::ForwardOnly, Lock::ReadOnly, {1001});
+        ASSERT_FALSE(rs.eof()) << c.sql;
+        EXPECT_EQ(message(), c.message);
+        // Run again for another member: still the query as the caller gave it.
+        rs.requery({1003});
+        ASSERT_FALSE(rs.eof()) << c.sql;
+        EXPECT_EQ(message(), c.message);
+    }
 }
 
 TEST_F(RecordsetFiles, MorlaineTwoQueriesMatchCodesAndColumnsRegardlessOfCase)

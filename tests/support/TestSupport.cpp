@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <chrono>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -200,6 +203,49 @@ void makeDatabase(const QString &scriptPath, const QString &target)
         throw std::runtime_error("cannot read " + scriptPath.toStdString());
     QFile::remove(target);
     execSql(target, QString::fromUtf8(script.readAll()));
+}
+
+namespace {
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+} // namespace
+
+StatementWatch::StatementWatch(const QString &databaseFile, std::function<void(const QString &)> seen)
+    : m_seen(std::move(seen))
+{
+    const QString file = QFileInfo(databaseFile).canonicalFilePath();
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        sqlite3 *handle = sqliteHandle(QSqlDatabase::database(name, false));
+        const char *opened = handle ? sqlite3_db_filename(handle, "main") : nullptr;
+        if (opened && QFileInfo(QString::fromLocal8Bit(opened)).canonicalFilePath() == file) {
+            sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &StatementWatch::traced, this);
+            m_names << name;
+        }
+    }
+}
+
+StatementWatch::~StatementWatch()
+{
+    // Only connections still open: a closed one has let its handle go.
+    for (const QString &name : m_names) {
+        if (sqlite3 *handle = sqliteHandle(QSqlDatabase::database(name, false)))
+            sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    }
+}
+
+int StatementWatch::traced(unsigned type, void *watch, void *statement, void *)
+{
+    if (type == SQLITE_TRACE_STMT)
+        static_cast<StatementWatch *>(watch)->m_seen(
+            QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))));
+    return 0;
 }
 
 LockUntilHourglass::LockUntilHourglass(const QString &databaseFile)

@@ -5,9 +5,13 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <thread>
+
+struct sqlite3;
 
 namespace testsupport {
 
@@ -85,6 +89,27 @@ QByteArray readFile(const QString &path);
 
 // Runs SQL text (one or more statements) against an existing SQLite file.
 void execSql(const QString &databaseFile, const QString &sql);
+
+// The statements that the program's open connections to an SQLite file run, each seen as the
+// engine starts it, while the watch lives: a window test sees where in a run the window is.
+class StatementWatch
+{
+public:
+    // `seen` is called with each statement's text, on the thread that runs it.
+    StatementWatch(const QString &databaseFile, std::function<void(const QString &)> seen);
+    ~StatementWatch();
+    StatementWatch(const StatementWatch &) = delete;
+    StatementWatch &operator=(const StatementWatch &) = delete;
+
+    // Whether any connection to the file was open to watch.
+    bool watching() const { return !m_names.isEmpty(); }
+
+private:
+    static int traced(unsigned type, void *watch, void *statement, void *);
+
+    std::function<void(const QString &)> m_seen;
+    QStringList m_names; // the connections watched
+};
 
 // Another program holding a database: an exclusive lock on an SQLite file, taken from another
 // thread, that keeps every reader and writer waiting until the busy pointer shows; a moment

@@ -3,7 +3,10 @@
 
 #include "platform/Form.h"
 
+#include <QCloseEvent>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWindow>
 
 namespace testsupport {
 
@@ -30,6 +33,35 @@ QColor shownBackground(QWidget *w)
 {
     const QImage image = w->grab().toImage();
     return image.pixelColor(image.width() - 5, image.height() / 2);
+}
+
+void queueClick(QWidget *button)
+{
+    const QPointF centre = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(centre);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void queueCloseBox(QWidget *window)
+{
+    // To the window system's window, as the close box's request arrives.
+    QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
+}
+
+PaintWatch::PaintWatch(QWidget *widget, std::function<void()> painted)
+    : m_painted(std::move(painted))
+{
+    widget->installEventFilter(this);
+}
+
+bool PaintWatch::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Paint)
+        m_painted();
+    return false;
 }
 
 } // namespace testsupport

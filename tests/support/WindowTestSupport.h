@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -69,5 +70,24 @@ template <typename... Windows> void closeWindows()
 // Colours as the user sees them: read from the rendered widget, since a palette role can be set
 // and never painted. A box's background shows near its right edge, inside its frame.
 QColor shownBackground(QWidget *w);
+
+// Input the user gives while a handler is still busy: queued, as the window system queues it,
+// for whatever runs the event loop next. A click in the middle of a button, and the window's
+// close box.
+void queueClick(QWidget *button);
+void queueCloseBox(QWidget *window);
+
+// Calls `painted` each time the widget is painted, while the watch lives.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QWidget *widget, std::function<void()> painted);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_painted;
+};
 
 } // namespace testsupport

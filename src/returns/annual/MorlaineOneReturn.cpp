@@ -66,7 +66,7 @@ MorlaineOneReturn::MorlaineOneReturn(Connection &cnMain)
 }
 
 void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, const QString &path,
-                            const std::function<void()> &membersRead)
+                            const std::function<void()> &membersRead, const std::function<void()> &memberDone)
 {
     AnnualReturnFile file(path);
     file.create();
@@ -131,6 +131,8 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
         }
         if (!AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(niNumber)))
             file.writeAccount(niNumber, balanceTotal, contributions);
+        if (memberDone)
+            memberDone();
     }
     file.commit();
 }

@@ -29,9 +29,10 @@ public:
 
     // Writes the return for share account `account` (1 to 4) over start..end to `path` (the
     // Windows form that GetReturnsPath gives, or a local path). `membersRead` is called once the
-    // member query has run.
+    // member query has run, `memberDone` after each member, so that a window can show its
+    // working caption and stay painted through a long run.
     void run(const QDate &start, const QDate &end, int account, const QString &path,
-             const std::function<void()> &membersRead = {});
+             const std::function<void()> &membersRead = {}, const std::function<void()> &memberDone = {});
 
 private:
     Connection &m_cnMain;

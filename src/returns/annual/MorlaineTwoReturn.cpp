@@ -163,7 +163,7 @@ MorlaineTwoReturn::MorlaineTwoReturn(Connection &cnMain, Connection &cnTran)
 }
 
 void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringList &codes,
-                            const QString &path)
+                            const QString &path, const std::function<void()> &memberDone)
 {
     using AnnualReturnRules::secondTableQuery;
     const int n = int(codes.size());
@@ -227,6 +227,8 @@ void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringL
             it = done.insert(key, figuresOf(m));
         if (!AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(it->ni)))
             file.writeAccount(it->ni, it->balance, it->contributions);
+        if (memberDone)
+            memberDone();
     }
     file.commit();
 }

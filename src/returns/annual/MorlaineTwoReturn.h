@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Connection;
 
@@ -31,8 +32,10 @@ public:
     MorlaineTwoReturn(Connection &cnMain, Connection &cnTran);
 
     // Writes the return at path (Windows form or local). The previous return stays in place
-    // until the new one is complete. Database and file failures raise QelError.
-    void run(const QDate &start, const QDate &end, const QStringList &codes, const QString &path);
+    // until the new one is complete. Database and file failures raise QelError. `memberDone` is
+    // called after each member row, so that a window can stay painted through a long run.
+    void run(const QDate &start, const QDate &end, const QStringList &codes, const QString &path,
+             const std::function<void()> &memberDone = {});
 
 private:
     Connection &m_main;

@@ -74,7 +74,54 @@ KeptConnections &keptConnections()
     return *kept;
 }
 
-// A date column shown in the system's short date form; anything else as its text.
+// An Output run: many seconds on a large member file, all on the one user-interface thread. The
+// windows stay painted meanwhile (the closed question box must not stay drawn over this one), but
+// no user input reaches any of them: no handler ran during a run before, and none may now, so the
+// user can neither start a second run nor close the window half-way. Input given meanwhile is
+// dropped when the run ends rather than played back, where a click on Output would start the run
+// again. Disabling the window instead would grey it for the run and leave the other windows free
+// to start work of their own inside it.
+class BusyRun : public QObject
+{
+public:
+    explicit BusyRun(QWidget *window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        window->repaint();
+    }
+    ~BusyRun() override
+    {
+        // What is queued by now goes through the filter; the cap only guards against a stream
+        // of input that never pauses.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+    BusyRun(const BusyRun &) = delete;
+    BusyRun &operator=(const BusyRun &) = delete;
+
+    // Paints and exposes; user input stays queued for the filter.
+    void keepPainted() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Shortcut:
+        case QEvent::Close:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return event->isInputEvent();
+        }
+    }
+
+private:
+    platform::Hourglass m_hourglass;
+};
+
 } // namespace
 
 frmQELAnnualReturn::frmQELAnnualReturn(QWidget *parent)
@@ -320,8 +367,9 @@ void frmQELAnnualReturn::loadFailed(const QString &sentence, const QString &reas
 
 void frmQELAnnualReturn::reportFailure(const QString &sentence, const QString &reason)
 {
+    // The information icon, as every window gives for a file it cannot use.
     platform::MessageBox::show(this, sentence + QStringLiteral("\r\n\r\n") + reason, kCaption,
-                               platform::MsgButtons::OK, platform::MsgIcon::Critical);
+                               platform::MsgButtons::OK, platform::MsgIcon::Information);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,9 +433,14 @@ void frmQELAnnualReturn::cmdOutput1_Click()
     QRadioButton *option = optShareAcc[account];
     const QString captionBefore = option->text();
     try {
-        platform::Hourglass busy;
-        MorlaineOneReturn(*cnMain).run(start, end, account, AnnualReturnFile::defaultPath(),
-                                       [option, account] { option->setText(workingCaption(account)); });
+        BusyRun busy(this);
+        MorlaineOneReturn(*cnMain).run(
+            start, end, account, AnnualReturnFile::defaultPath(),
+            [option, account] {
+                option->setText(workingCaption(account));
+                option->repaint(); // now, before the members' queries
+            },
+            [&busy] { busy.keepPainted(); });
         for (int i = 1; i <= 4; ++i) {
             if (optShareAcc[i]->text() == workingCaption(i))
                 optShareAcc[i]->setText(finalCaption(i));
@@ -447,8 +500,8 @@ void frmQELAnnualReturn::cmdOutput2_Click()
 
     const QString path = AnnualReturnFile::defaultPath();
     try {
-        platform::Hourglass busy;
-        MorlaineTwoReturn(*cnMain, *cnTran).run(start, end, codes, path);
+        BusyRun busy(this);
+        MorlaineTwoReturn(*cnMain, *cnTran).run(start, end, codes, path, [&busy] { busy.keepPainted(); });
     } catch (const QelError &e) {
         reportFailure(QStringLiteral("The annual return could not be written."), e.description());
         return;

@@ -171,6 +171,14 @@ TEST_F(MorlaineOneReturnTest, AFailedRunLeavesThePreviousReturn)
         {"DROP TABLE MemberTrans", "MemberTrans"},
         {"ALTER TABLE MemberMain RENAME COLUMN NINumber TO NINo", "NINumber"},
         {"DROP TABLE MemberBals", "MemberBals"},
+        // A column that a member table has lost: named with its table and query.
+        {"ALTER TABLE MemberTrans RENAME COLUMN Narrative TO Note",
+         "The column Narrative is not among the columns read from the table MemberTrans (in the query "
+         "\"Select * from MemberTrans where MemberNo = ? and Account = 2 and TranDate >= #04/06/23# and "
+         "TranDate <= #04/05/24# AND TranValue1 > 0 ;\")."},
+        {"ALTER TABLE MemberBals RENAME COLUMN Memberno TO Member",
+         "The column Memberno is not among the columns read from the table MemberBals (in the query "
+         "\"Select * from MemberBals where S2Bal > 0 ;\")."},
     };
     for (const auto &c : cases) {
         makeDatabase(QStringLiteral("morlaine1.sql"));

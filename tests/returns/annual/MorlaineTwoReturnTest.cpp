@@ -329,4 +329,24 @@ TEST_F(MorlaineTwoReturnTest, AFailingQueryKeepsThePreviousReturn)
     EXPECT_EQ(written(), QByteArray("last year's return\r\n"));
 }
 
+// A column that a member table has lost is named with its table and the query that read it.
+TEST_F(MorlaineTwoReturnTest, AMissingColumnNamesItsTableAndQuery)
+{
+    main("INSERT INTO MemberMain VALUES (1, 'Ann', 'Ash', NULL, 'AA111111A');"
+         "INSERT INTO MemberBalances (ProductCode, Memberno) VALUES ('QEL', 1);");
+    tran("INSERT INTO MemberTrans (MemberNo, TranDate, TranValue1, ProductCode) "
+         "VALUES (1, '2023-06-01', 5, 'QEL');"
+         "ALTER TABLE MemberTrans RENAME COLUMN Narrative TO Note;");
+    try {
+        run(start, end, {QStringLiteral("QEL")});
+        FAIL() << "no error";
+    } catch (const QelError &e) {
+        EXPECT_EQ(
+            e.description().toStdString(),
+            "The column Narrative is not among the columns read from the table MemberTrans (in the "
+            "query \"Select * from MemberTrans where MemberNo = ? and ProductCode in (?) and TranDate >= "
+            "#04/06/23# and TranDate <= #04/05/24# AND TranValue1 > 0 ;\").");
+    }
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 
 using platform::MaskEdBox;
 using platform::MessageBox;
@@ -121,6 +122,16 @@ struct Window : testsupport::SingleWindow<frmQELAnnualReturn>
         return QApplication::focusWidget();
     }
     bool enterTo(QWidget *next) const { return testsupport::enterTo(QApplication::focusWidget(), next); }
+    // The Morlaine I tab set for share account 2 over the sample's tax year.
+    bool readyForAccountTwo() const
+    {
+        if (!toMorlaineOne())
+            return false;
+        box("mskStartDate1")->setBoxText(QStringLiteral("06/04/23"));
+        box("mskEndDate1")->setBoxText(QStringLiteral("05/04/24"));
+        option(2)->setChecked(true);
+        return true;
+    }
     bool focus(QWidget *control) const { return testsupport::giveFocus(control); }
 };
 
@@ -162,6 +173,8 @@ private slots:
     void outputChecksDatesFirst_data();
     void outputChecksDatesFirst();
     void outputWritesTheReturn();
+    void runPaintsItsCaptionFirstAndTakesNoInput();
+    void failedOutputLeavesThePreviousReturn_data();
     void failedOutputLeavesThePreviousReturn();
     void loadFailureIsReportedAndTheWindowStays_data();
     void loadFailureIsReportedAndTheWindowStays();
@@ -535,27 +548,108 @@ void tst_frmQELAnnualReturn::outputWritesTheReturn()
                                                 "Share account 3 - Complete", "Share account 4"}));
 }
 
+// A run can take many seconds. The working caption is on the screen before the members' own
+// queries start, the window goes on painting while they run, and what the user does meanwhile
+// (Output again, the close box) neither starts a second run nor closes the window.
+void tst_frmQELAnnualReturn::runPaintsItsCaptionFirstAndTakesNoInput()
+{
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    QVERIFY(win.readyForAccountTwo());
+
+    // Where the run stood, in statements begun, at each painting of the two captions.
+    QStringList statements;
+    QList<std::pair<QString, qsizetype>> captionPaints;
+    QList<qsizetype> otherPaints;
+    const testsupport::PaintWatch caption(win.option(2), [&] {
+        captionPaints.append({win.option(2)->text(), statements.size()});
+    });
+    const testsupport::PaintWatch other(win.option(1), [&] { otherPaints.append(statements.size()); });
+    qsizetype userActed = -1;
+    const testsupport::StatementWatch watch(world.morlaine, [&](const QString &sql) {
+        statements << sql;
+        // Once the members' queries have begun: a click on Output, the close box, and a part of
+        // the window to paint again.
+        if (userActed < 0 && sql.contains(QLatin1String("MemberAllTrans"))) {
+            userActed = statements.size();
+            testsupport::queueClick(win.button("cmdOutput1"));
+            testsupport::queueCloseBox(win.w.data());
+            win.option(1)->update();
+        }
+    });
+    QVERIFY(watch.watching());
+    QTest::mouseClick(win.button("cmdOutput1"), Qt::LeftButton);
+    const qsizetype runStatements = statements.size();
+
+    const auto working = std::find_if(captionPaints.cbegin(), captionPaints.cend(), [](const auto &paint) {
+        return paint.first == QStringLiteral("Share account 2 - outputing");
+    });
+    QVERIFY2(working != captionPaints.cend(), "the working caption was never painted");
+    const QStringList before = statements.mid(0, working->second);
+    // After the member query, before any member's own.
+    QCOMPARE(before.filter(QStringLiteral("S2Bal > 0")).size(), 1);
+    for (const char *table : {"MemberAllTrans", "MemberTrans", "MemberMain"})
+        QVERIFY2(before.filter(QLatin1String(table)).isEmpty(), qPrintable(before.join('\n')));
+    QVERIFY(userActed > 0);
+    QVERIFY2(std::any_of(otherPaints.cbegin(), otherPaints.cend(),
+                         [&](qsizetype at) { return at >= userActed && at < runStatements; }),
+             "nothing was painted while the members were read");
+
+    // The queued input went with the run: one question, one closing message, the window open.
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(MessageBox::calls().size(), 2);
+    QCOMPARE(MessageBox::calls().at(1).text, QStringLiteral("Output complete"));
+    QCOMPARE(statements.size(), runStatements);
+    QVERIFY(win.w && win.w->isVisible());
+    QCOMPARE(win.option(2)->text(), QStringLiteral("Share account 2 - Complete"));
+    QVERIFY(readFile(world.returnFile)
+                .startsWith("Header|2024/04/05\r\nAccount|JB123456A|2|y|351.25|0.00|100.00\r\n"));
+    QVERIFY(!platform::Hourglass::showing());
+
+    // Input once the run is over reaches the window again.
+    MessageBox::setNextAnswer(MsgAnswer::No);
+    testsupport::queueClick(win.button("cmdOutput1"));
+    QTRY_COMPARE(MessageBox::calls().size(), 3);
+}
+
+void tst_frmQELAnnualReturn::failedOutputLeavesThePreviousReturn_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("named");
+    const QString query = QStringLiteral("in the query \"Select * from MemberTrans where MemberNo = ? and "
+                                         "Account = 2 and TranDate >= #04/06/23# and TranDate <= #04/05/24# "
+                                         "AND TranValue1 > 0 ;\"");
+    QTest::newRow("no table") << "DROP TABLE MemberTrans"
+                              << QStringList{
+                                     "no such table: MemberTrans",
+                                     "in the query \"Select sum(Tranvalue1) as CurrBal from MemberTrans"};
+    QTest::newRow("no column") << "ALTER TABLE MemberTrans RENAME COLUMN Narrative TO Note"
+                               << QStringList{"The column Narrative", "the table MemberTrans", query};
+}
+
 void tst_frmQELAnnualReturn::failedOutputLeavesThePreviousReturn()
 {
+    QFETCH(QString, damage);
+    QFETCH(QStringList, named);
     World world;
     QFile previous(world.returnFile);
     QVERIFY(previous.open(QIODevice::WriteOnly));
     previous.write("Header|2023/04/05\r\nNilReturn\r\n");
     previous.close();
-    testsupport::execSql(world.morlaine, QStringLiteral("DROP TABLE MemberTrans"));
+    testsupport::execSql(world.morlaine, damage);
     Window win;
     QVERIFY(win.open());
-    QVERIFY(win.toMorlaineOne());
-    win.box("mskStartDate1")->setBoxText(QStringLiteral("06/04/23"));
-    win.box("mskEndDate1")->setBoxText(QStringLiteral("05/04/24"));
-    win.option(2)->setChecked(true);
+    QVERIFY(win.readyForAccountTwo());
     QTest::mouseClick(win.button("cmdOutput1"), Qt::LeftButton);
 
     const auto calls = MessageBox::calls();
     QCOMPARE(calls.size(), 2);
     QVERIFY(calls.at(1).text.startsWith(QStringLiteral("The annual return could not be written.")));
-    QVERIFY2(calls.at(1).text.contains(QStringLiteral("MemberTrans")), qPrintable(calls.at(1).text));
-    QCOMPARE(calls.at(1).icon, platform::MsgIcon::Critical);
+    for (const QString &part : named)
+        QVERIFY2(calls.at(1).text.contains(part), qPrintable(calls.at(1).text));
+    QCOMPARE(calls.at(1).icon, platform::MsgIcon::Information);
     QCOMPARE(readFile(world.returnFile), QByteArray("Header|2023/04/05\r\nNilReturn\r\n"));
     QCOMPARE(QDir(world.env.programFolder()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"QELANRTN.txt"});
@@ -596,7 +690,7 @@ void tst_frmQELAnnualReturn::loadFailureIsReportedAndTheWindowStays()
     QVERIFY2(calls.at(0).text.startsWith(sentence), qPrintable(calls.at(0).text));
     QVERIFY2(calls.at(0).text.contains(reason), qPrintable(calls.at(0).text));
     QCOMPARE(calls.at(0).title, kCaption);
-    QCOMPARE(calls.at(0).icon, platform::MsgIcon::Critical);
+    QCOMPARE(calls.at(0).icon, platform::MsgIcon::Information);
     QVERIFY(!calls.at(0).hourglass); // the load's busy pointer is back by then
     QVERIFY(win.w->isVisible());
 
@@ -610,6 +704,7 @@ void tst_frmQELAnnualReturn::loadFailureIsReportedAndTheWindowStays()
         QCOMPARE(MessageBox::calls().size(), 2);
         QVERIFY2(MessageBox::calls().at(1).text.contains(QStringLiteral("\"Morlaine\" is not open")),
                  qPrintable(MessageBox::calls().at(1).text));
+        QCOMPARE(MessageBox::calls().at(1).icon, platform::MsgIcon::Information);
         QVERIFY(!QFile::exists(world.returnFile));
     }
 
@@ -658,7 +753,7 @@ void tst_frmQELAnnualReturn::loadFailureWaitsForTheWindow()
     win.show();
     QTRY_COMPARE(MessageBox::calls().size(), 1);
     QVERIFY2(MessageBox::calls().at(0).text.contains(named), qPrintable(MessageBox::calls().at(0).text));
-    QCOMPARE(MessageBox::calls().at(0).icon, platform::MsgIcon::Critical);
+    QCOMPARE(MessageBox::calls().at(0).icon, platform::MsgIcon::Information);
     QVERIFY(win.isVisible());
 }
 

@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 
 using platform::MaskEdBox;
 using platform::MessageBox;
@@ -125,6 +126,7 @@ private slots:
     void checksInTheirOrder();
     void writesTheReturnForTheChosenCodes();
     void noRowOfTheChosenProducts();
+    void runStaysPaintedAndTakesNoInput();
     void failedOutputLeavesThePreviousReturn();
     void unreachableServerIsNamedAndNothingIsWritten();
 };
@@ -236,6 +238,48 @@ void tst_frmQELAnnualReturnMorlaineTwo::noRowOfTheChosenProducts()
     QCOMPARE(readFile(world.returnFile), QByteArray("Header|2024/04/05\r\nNilReturn\r\n"));
 }
 
+// The window goes on painting while the members are read, and Output again or the close box
+// meanwhile neither starts a second run nor closes the window.
+void tst_frmQELAnnualReturnMorlaineTwo::runStaysPaintedAndTakesNoInput()
+{
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    win.dates(QStringLiteral("06/04/23"), QStringLiteral("05/04/24"));
+    win.click(QStringLiteral("SmAllTin - Small tin"));
+
+    qsizetype statements = 0;
+    qsizetype userActed = -1;
+    QList<qsizetype> paints;
+    const testsupport::PaintWatch list(win.products()->viewport(), [&] { paints.append(statements); });
+    const testsupport::StatementWatch watch(
+        world.folder + QStringLiteral("/MorlTran.mdb"), [&](const QString &sql) {
+            ++statements;
+            if (userActed < 0 && sql.contains(QLatin1String("MemberAllTrans"))) {
+                userActed = statements;
+                testsupport::queueClick(win.output());
+                testsupport::queueCloseBox(win.w.data());
+                win.products()->viewport()->update();
+            }
+        });
+    QVERIFY(watch.watching());
+    QTest::mouseClick(win.output(), Qt::LeftButton);
+    const qsizetype runStatements = statements;
+
+    QVERIFY(userActed > 0);
+    QVERIFY2(std::any_of(paints.cbegin(), paints.cend(),
+                         [&](qsizetype at) { return at >= userActed && at < runStatements; }),
+             "nothing was painted while the members were read");
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(MessageBox::calls().size(), 2);
+    QCOMPARE(statements, runStatements);
+    QVERIFY(win.w && win.w->isVisible());
+    QCOMPARE(readFile(world.returnFile), QByteArray("Header|2024/04/05\r\n"
+                                                    "Account|AA111111A|2|y|110.00|0.00|10.00\r\n"
+                                                    "Account|DD444444D|2|y|44.00|0.00|4.00\r\n"));
+}
+
 void tst_frmQELAnnualReturnMorlaineTwo::failedOutputLeavesThePreviousReturn()
 {
     World world;
@@ -253,7 +297,7 @@ void tst_frmQELAnnualReturnMorlaineTwo::failedOutputLeavesThePreviousReturn()
              qPrintable(calls.at(1).text));
     QVERIFY2(calls.at(1).text.contains(QStringLiteral("MemberTrans")), qPrintable(calls.at(1).text));
     QCOMPARE(calls.at(1).title, kCaption);
-    QCOMPARE(calls.at(1).icon, platform::MsgIcon::Critical);
+    QCOMPARE(calls.at(1).icon, platform::MsgIcon::Information);
     QCOMPARE(readFile(world.returnFile), QByteArray("Header|2023/04/05\r\nNilReturn\r\n"));
     QCOMPARE(QDir(world.env.programFolder()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"QELANRTN.txt"});
@@ -293,6 +337,7 @@ void tst_frmQELAnnualReturnMorlaineTwo::unreachableServerIsNamedAndNothingIsWrit
     QVERIFY2(calls.at(0).text.contains(QStringLiteral("SQL Server '127.0.0.1,1' (database 'MorlMain')")),
              qPrintable(calls.at(0).text));
     QVERIFY(!calls.at(0).text.contains(QStringLiteral("Pa55-word!")));
+    QCOMPARE(calls.at(0).icon, platform::MsgIcon::Information);
 
     MessageBox::clearCalls();
     win.dates(QStringLiteral("06/04/23"), QStringLiteral("05/04/24"));
