@@ -103,8 +103,15 @@ public:
     void keepPainted() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A box that something else opens meanwhile (an editor that could not open a return)
+        // must still be answerable, or the run would never get back from it.
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            const auto *widget = qobject_cast<const QWidget *>(watched);
+            if (widget && (widget == modal || modal->isAncestorOf(widget)))
+                return false;
+        }
         switch (event->type()) {
         case QEvent::Shortcut:
         case QEvent::Close:
