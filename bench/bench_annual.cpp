@@ -123,8 +123,9 @@ QByteArray lowerBound(const QString &file, int *rows)
         while (q.next()) {
             const auto balance = std::int64_t(std::llround(q.value(1).toDouble() * 10000));
             const auto contributions = std::int64_t(std::llround(q.value(2).toDouble())) * 100;
-            out += windows1252Lines(
-                {AnnualReturnFile::accountLine(q.value(0).toString(), balance, contributions)});
+            out += windows1252Lines({AnnualReturnFile::accountLine(
+                q.value(0).toString(), ExactAmount::fromTenThousandths(balance),
+                ExactAmount::fromTenThousandths(contributions))});
             ++*rows;
         }
     }
@@ -301,10 +302,10 @@ WHERE b.ProductCode IN ('QEL', 'SAV2') AND IFNULL(m.NINumber, '') <> '' ORDER BY
     AnnualReturnFile file(path);
     file.create();
     file.writeHeader(kEnd);
-    const auto tenThousandths = [](double v) { return qint64(v * 10000.0 + (v < 0 ? -0.5 : 0.5)); };
     while (q.next())
-        file.writeAccount(q.value(0).toString(), tenThousandths(q.value(1).toDouble()),
-                          tenThousandths(q.value(2).toDouble()));
+        file.writeAccount(q.value(0).toString(), q.value(0).toString(),
+                          ExactAmount::fromDouble(q.value(1).toDouble()),
+                          ExactAmount::fromDouble(q.value(2).toDouble()));
     file.commit();
     q.finish();
     q.exec(QStringLiteral("DETACH DATABASE t"));

@@ -194,7 +194,7 @@ int run(int rows, int runs)
                 static_cast<long long>(whole));
     std::printf("  of which the snapshot load                      %6lld ms\n",
                 static_cast<long long>(median(loads)));
-    const char *stepNames[6] = {"begin (old file read, transaction begun)",
+    const char *stepNames[6] = {"begin (old file read, lines made, transaction)",
                                 "lines written",
                                 "rows marked",
                                 "file in place",

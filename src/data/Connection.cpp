@@ -23,6 +23,8 @@ namespace {
 // window hanging.
 constexpr int kLoginTimeoutSeconds = 15;
 
+const char kOpenSerial[] = "qelOpenSerial";
+
 // The SQLite connection under Qt's driver; null for any other driver.
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
@@ -142,6 +144,7 @@ void Connection::open()
             close();
             fail(QStringLiteral("Could not open the database file '%1': %2").arg(path, error));
         }
+        numberOpen(database());
         break;
     }
     case AdoConnectionString::Provider::SqlServer: {
@@ -276,7 +279,21 @@ bool Connection::reopenWritable(QSqlDatabase db)
     if (!opens)
         return false;
     db.close();
-    return db.open();
+    const bool reopened = db.open();
+    numberOpen(db);
+    return reopened;
+}
+
+void Connection::numberOpen(const QSqlDatabase &db)
+{
+    static std::atomic<quint64> counter{0};
+    if (db.driver())
+        db.driver()->setProperty(kOpenSerial, QVariant::fromValue(++counter));
+}
+
+quint64 Connection::openSerial(const QSqlDatabase &db)
+{
+    return db.driver() ? db.driver()->property(kOpenSerial).toULongLong() : 0;
 }
 
 void Connection::beginTrans()

@@ -48,6 +48,11 @@ public:
     // opened now.
     static bool reopenAfterReadOnlyRefusal(QSqlDatabase db, const QSqlError &error);
 
+    // A number of its own for each time a connection was opened here, a reopen included: what a
+    // connection said before it was opened anew (a change stamp) is no longer comparable. 0 for a
+    // connection that this class did not open.
+    static quint64 openSerial(const QSqlDatabase &db);
+
     // The Access file behind an open Jet connection, or null when the file is an SQLite one.
     AccessFile *accessFile() const { return m_accessFile.get(); }
 
@@ -60,6 +65,7 @@ public:
 private:
     static bool openedReadOnlyOutsideTransaction(const QSqlDatabase &db);
     static bool reopenWritable(QSqlDatabase db); // false, and db as it was, when it cannot open
+    static void numberOpen(const QSqlDatabase &db);
     void openAccessFile(const QString &path, const QString &local);
 
     QString m_connectionString;

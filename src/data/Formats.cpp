@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 #include <QRegularExpression>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -238,6 +239,168 @@ std::int64_t roundToHundredths(std::int64_t tenThousandths)
     if (magnitude % 100 >= 50)
         rounded += 100;
     return signedOf(negative, rounded);
+}
+
+namespace {
+
+using Units = __int128;
+
+constexpr Units power10(int n)
+{
+    Units p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+constexpr Units kPerTenThousandth = power10(14);
+constexpr Units kPerPenny = power10(16);
+constexpr Units kPerUnit = power10(18);
+// Far beyond any amount that fits, and small enough that adding two never overflows.
+constexpr Units kBeyond = power10(37);
+
+// The magnitude of digits (a whole part and up to eighteen decimals, the rest dropped), or kBeyond.
+Units unitsOfDigits(QStringView whole, QStringView fraction)
+{
+    Units value = 0;
+    for (const QChar c : whole) {
+        value = value * 10 + (c.unicode() - '0');
+        if (value >= kBeyond / kPerUnit)
+            return kBeyond;
+    }
+    value *= kPerUnit;
+    Units place = kPerUnit / 10;
+    for (qsizetype i = 0; i < fraction.size() && place > 0; ++i, place /= 10)
+        value += (fraction.at(i).unicode() - '0') * place;
+    return value;
+}
+
+} // namespace
+
+ExactAmount ExactAmount::fromTenThousandths(std::int64_t tenThousandths)
+{
+    ExactAmount a;
+    a.m_units = Units(tenThousandths) * kPerTenThousandth;
+    return a;
+}
+
+ExactAmount ExactAmount::fromWhole(std::int64_t units)
+{
+    ExactAmount a;
+    a.m_units = Units(units) * kPerUnit; // at most 9.3e36, within the bound
+    return a;
+}
+
+ExactAmount ExactAmount::fromDouble(double value)
+{
+    ExactAmount a;
+    if (!std::isfinite(value)) {
+        a.m_beyond = true;
+        a.m_units = value < 0 ? -kBeyond : kBeyond;
+        return a;
+    }
+    // "-d.dddddddddddddde+xx": fifteen significant digits, correctly rounded.
+    const QString text = QString::number(value, 'e', 14);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(text).mid(negative ? 1 : 0);
+    const qsizetype e = digits.indexOf(QLatin1Char('e'));
+    const int exponent = digits.mid(e + 1).toInt();
+    Units mantissa = 0;
+    for (const QChar c : digits.left(e)) {
+        if (c != QLatin1Char('.'))
+            mantissa = mantissa * 10 + (c.unicode() - '0');
+    }
+    // value = mantissa * 10^(exponent - 14), so in 10^-18 it is mantissa * 10^(exponent + 4).
+    const int shift = exponent + 4;
+    if (shift > 21) {
+        a.m_beyond = mantissa != 0;
+        a.m_units = a.m_beyond ? kBeyond : 0;
+    } else if (shift >= 0) {
+        a.m_units = mantissa * power10(shift);
+        a.m_beyond = a.m_units >= kBeyond;
+    } else {
+        a.m_units = shift < -15 ? 0 : mantissa / power10(-shift);
+    }
+    if (a.m_beyond)
+        a.m_units = kBeyond;
+    if (negative)
+        a.m_units = -a.m_units;
+    return a;
+}
+
+std::optional<ExactAmount> ExactAmount::fromText(const QString &text)
+{
+    const LeadingNumber number = leadingNumber(text);
+    if (number.isEmpty() || number.text() != text.trimmed())
+        return std::nullopt;
+    const QStringView form = number.text();
+    const bool negative = form.startsWith(QLatin1Char('-'));
+    const QStringView unsignedForm =
+        form.startsWith(QLatin1Char('-')) || form.startsWith(QLatin1Char('+')) ? form.mid(1) : form;
+    const qsizetype point = unsignedForm.indexOf(QLatin1Char('.'));
+    ExactAmount a;
+    a.m_units = point < 0 ? unitsOfDigits(unsignedForm, {})
+                          : unitsOfDigits(unsignedForm.left(point), unsignedForm.mid(point + 1));
+    a.m_beyond = a.m_units >= kBeyond;
+    if (negative)
+        a.m_units = -a.m_units;
+    return a;
+}
+
+ExactAmount &ExactAmount::operator+=(const ExactAmount &other)
+{
+    m_units += other.m_units;
+    m_beyond = m_beyond || other.m_beyond || m_units >= kBeyond || m_units <= -kBeyond;
+    if (m_beyond)
+        m_units = m_units < 0 ? -kBeyond : kBeyond;
+    return *this;
+}
+
+ExactAmount ExactAmount::toPence() const
+{
+    if (m_beyond)
+        return *this;
+    const Units magnitude = m_units < 0 ? -m_units : m_units;
+    Units pence = magnitude / kPerPenny;
+    if (magnitude % kPerPenny >= kPerPenny / 2)
+        ++pence;
+    ExactAmount a;
+    a.m_units = (m_units < 0 ? -pence : pence) * kPerPenny;
+    return a;
+}
+
+bool ExactAmount::fits() const
+{
+    const ExactAmount pence = toPence();
+    if (pence.m_beyond)
+        return false;
+    const Units limit = Units(std::numeric_limits<std::int64_t>::max()) * kPerTenThousandth;
+    return pence.m_units <= limit && pence.m_units >= -limit;
+}
+
+std::int64_t ExactAmount::penceInTenThousandths() const
+{
+    // Whole pence below the limit in ten-thousandths; beyond it, the largest such amount.
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max() / 100 * 100;
+    if (!fits())
+        return m_units < 0 ? -largest : largest;
+    return std::int64_t(toPence().m_units / kPerTenThousandth);
+}
+
+std::optional<std::int64_t> ExactAmount::toWhole() const
+{
+    if (m_beyond || m_units % kPerUnit != 0)
+        return std::nullopt;
+    const Units whole = m_units / kPerUnit;
+    if (whole > Units(std::numeric_limits<std::int64_t>::max()) ||
+        whole < Units(std::numeric_limits<std::int64_t>::min()))
+        return std::nullopt;
+    return std::int64_t(whole);
+}
+
+QString formatAmount(const ExactAmount &amount)
+{
+    return formatAmount(amount.penceInTenThousandths());
 }
 
 QString formatAmount(std::int64_t tenThousandths)

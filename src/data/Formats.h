@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 class QIODevice;
 class Value;
@@ -56,9 +57,45 @@ QString formatDdMmYyyyCompact(const QDate &date); // 15032024
 // An amount held in ten-thousandths, rounded half away from zero to whole hundredths.
 std::int64_t roundToHundredths(std::int64_t tenThousandths);
 
+// An amount exactly as it was stored, to eighteen decimals, so that it is brought to pence once
+// and from what was stored (2.004999 is 2.00, where ten-thousandths first would make it 2.0050
+// and then 2.01), and so that sums of stored amounts stay exact until they are rounded.
+class ExactAmount
+{
+public:
+    ExactAmount() = default; // 0
+    static ExactAmount fromTenThousandths(std::int64_t tenThousandths);
+    static ExactAmount fromWhole(std::int64_t units);
+    // A binary number as it was meant: its fifteen significant digits, which is how the databases
+    // and the system's own conversions show it (2.675 is 2.675, not 2.67499999999999982...).
+    static ExactAmount fromDouble(double value);
+    // A text that is wholly a number (" -12.5 "), every digit of it; nothing for any other text.
+    static std::optional<ExactAmount> fromText(const QString &text);
+
+    ExactAmount &operator+=(const ExactAmount &other);
+    friend ExactAmount operator+(ExactAmount a, const ExactAmount &b) { return a += b; }
+    bool operator==(const ExactAmount &other) const = default;
+
+    // Rounded half away from zero to whole pence.
+    ExactAmount toPence() const;
+    // Whether, rounded to pence, it is an amount the return files hold: the ten-thousandths of
+    // it fit in 64 bits, at most 922337203685477.58 either way.
+    bool fits() const;
+    // Rounded to pence, in ten-thousandths; saturated when it does not fit.
+    std::int64_t penceInTenThousandths() const;
+    // The whole number it is; nothing when it has a fraction or is beyond 64 bits.
+    std::optional<std::int64_t> toWhole() const;
+
+private:
+    __int128 m_units = 0; // in 10^-18; kept within a bound far beyond any amount, marked beyond it
+    bool m_beyond = false;
+};
+
 // An amount as "#0.00" and "###0.00" write it: at least one whole digit, two decimals, no
 // grouping, "-" in front of a negative amount. A value that rounds to zero is "0.00".
 QString formatAmount(std::int64_t tenThousandths);
+// The same, rounded once to pence from the exact amount.
+QString formatAmount(const ExactAmount &amount);
 
 // A whole number as "0#": at least two digits (7 -> "07", -6 -> "-06", 0 -> "00").
 QString formatZeroHash(int value);

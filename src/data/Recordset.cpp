@@ -14,7 +14,6 @@
 #include <QSqlRecord>
 #include <QVector>
 #include <algorithm>
-#include <tuple>
 
 namespace {
 
@@ -291,13 +290,22 @@ struct Recordset::Private
 
     // What the database said, when the rows were last read or saved in bulk, about changes made
     // by other connections and by this one; while both stand, the rows hold what the table holds.
-    qint64 dataVersion = -1;
-    qint64 totalChanges = -1;
-    static std::pair<qint64, qint64> changeStamp(const QSqlDatabase &db);
-    void stamp(const QSqlDatabase &db) { std::tie(dataVersion, totalChanges) = changeStamp(db); }
+    // The two counts belong to one opening of the connection: after a reopen they start afresh
+    // and may come out the same by chance, so a stamp of another opening says nothing.
+    struct ChangeStamp
+    {
+        quint64 opening = 0;
+        qint64 dataVersion = -1;
+        qint64 totalChanges = -1;
+        bool operator==(const ChangeStamp &) const = default;
+    };
+    ChangeStamp changeStampAtRead;
+    static ChangeStamp changeStamp(const QSqlDatabase &db);
+    void stamp(const QSqlDatabase &db) { changeStampAtRead = changeStamp(db); }
     bool unchangedSinceStamp(const QSqlDatabase &db) const
     {
-        return dataVersion >= 0 && changeStamp(db) == std::make_pair(dataVersion, totalChanges);
+        return changeStampAtRead.opening != 0 && changeStampAtRead.dataVersion >= 0 &&
+               changeStamp(db) == changeStampAtRead;
     }
 
     QList<int> liveRows() const
@@ -316,17 +324,17 @@ struct Recordset::Private
                                       const QList<int> &fields) const;
 };
 
-std::pair<qint64, qint64> Recordset::Private::changeStamp(const QSqlDatabase &db)
+Recordset::Private::ChangeStamp Recordset::Private::changeStamp(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    qint64 version = -1;
-    qint64 changes = -1;
+    ChangeStamp stamp;
+    stamp.opening = Connection::openSerial(db);
     if (q.exec(QStringLiteral("PRAGMA data_version")) && q.next())
-        version = q.value(0).toLongLong();
+        stamp.dataVersion = q.value(0).toLongLong();
     if (q.exec(QStringLiteral("SELECT total_changes()")) && q.next())
-        changes = q.value(0).toLongLong();
-    return {version, changes};
+        stamp.totalChanges = q.value(0).toLongLong();
+    return stamp;
 }
 
 QHash<int, QVariantList> Recordset::Private::readRows(const QSqlDatabase &db, const QList<int> &rows,

@@ -25,18 +25,6 @@ bool wholeNumberText(const QString &text, std::int64_t *tenThousandths)
     return true;
 }
 
-// Doubles beyond what ten-thousandths in 64 bits hold are clamped rather than overflowing.
-std::int64_t tenThousandthsOf(double d)
-{
-    const double scaled = std::round(d * kScale);
-    constexpr double limit = 9.2e18;
-    if (!(scaled < limit))
-        return scaled != scaled ? 0 : std::numeric_limits<std::int64_t>::max();
-    if (!(scaled > -limit))
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(scaled);
-}
-
 // Rounds half away from zero to whole units.
 std::int64_t unitsOf(std::int64_t tenThousandths)
 {
@@ -56,8 +44,8 @@ std::optional<QVariant> numberOf(std::int64_t tenThousandths)
     if (tenThousandths % kScale == 0)
         return QVariant(qlonglong(tenThousandths / kScale));
     const double real = double(tenThousandths) / kScale;
-    // Below the bound tenThousandthsOf does not saturate, so a match is a true round trip.
-    if (!(std::fabs(real) < 9e14) || tenThousandthsOf(real) != tenThousandths)
+    // Below the bound reading it back does not saturate, so a match is a true round trip.
+    if (!(std::fabs(real) < 9e14) || Value::real(real).toTenThousandths() != tenThousandths)
         return std::nullopt;
     return QVariant(real);
 }
@@ -87,7 +75,7 @@ Value natural(const QVariant &stored)
     if (isWholeNumberType(stored))
         return Value::integer(stored.toLongLong());
     if (isFloatType(stored))
-        return Value::decimal(tenThousandthsOf(stored.toDouble()));
+        return Value::real(stored.toDouble());
     switch (stored.typeId()) {
     case QMetaType::Bool:
         return Value::boolean(stored.toBool());
@@ -239,7 +227,7 @@ Value read(const QVariant &stored, Value::Kind columnKind)
         if (isWholeNumberType(stored))
             return Value::decimal(Value::integer(stored.toLongLong()).toTenThousandths());
         if (isFloatType(stored))
-            return Value::decimal(tenThousandthsOf(stored.toDouble()));
+            return Value::real(stored.toDouble());
         if (stored.typeId() == QMetaType::QString) {
             std::int64_t t = 0;
             if (wholeNumberText(stored.toString(), &t))
@@ -250,7 +238,7 @@ Value read(const QVariant &stored, Value::Kind columnKind)
         if (isFloatType(stored)) {
             const double d = stored.toDouble();
             if (d != std::trunc(d) || std::fabs(d) >= 9.2e18)
-                return Value::decimal(tenThousandthsOf(d)); // keep what an integer would lose
+                return Value::real(d); // keep what an integer would lose
             return Value::integer(static_cast<std::int64_t>(d));
         }
         break;

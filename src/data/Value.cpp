@@ -65,6 +65,23 @@ Value Value::decimal(std::int64_t tenThousandths)
     return value;
 }
 
+Value Value::real(double v)
+{
+    // Beyond what ten-thousandths in 64 bits hold, clamped rather than overflowing.
+    const double scaled = std::round(v * kScale);
+    constexpr double limit = 9.2e18;
+    std::int64_t t = 0;
+    if (!(scaled < limit))
+        t = scaled != scaled ? 0 : std::numeric_limits<std::int64_t>::max();
+    else if (!(scaled > -limit))
+        t = std::numeric_limits<std::int64_t>::min();
+    else
+        t = static_cast<std::int64_t>(scaled);
+    Value value = decimal(t);
+    value.m_real = v;
+    return value;
+}
+
 Value Value::text(const QString &v)
 {
     Value value;
@@ -153,6 +170,22 @@ double Value::toDouble() const
     }
     default:
         return 0.0;
+    }
+}
+
+std::optional<ExactAmount> Value::toAmount() const
+{
+    switch (m_kind) {
+    case Kind::Integer:
+        return ExactAmount::fromWhole(m_int);
+    case Kind::Decimal:
+        return m_real ? ExactAmount::fromDouble(*m_real) : ExactAmount::fromTenThousandths(m_int);
+    case Kind::Boolean:
+        return ExactAmount::fromWhole(m_int ? -1 : 0);
+    case Kind::Text:
+        return ExactAmount::fromText(m_text);
+    default:
+        return std::nullopt;
     }
 }
 

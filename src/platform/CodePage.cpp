@@ -57,3 +57,16 @@ QString fromWindows1252(const QByteArray &bytes)
     }
     return out;
 }
+
+QString windows1252Field(const QString &text, int width)
+{
+    qsizetype end = 0;
+    int characters = 0;
+    while (end < text.size() && characters < width) {
+        const bool pair =
+            text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        end += pair ? 2 : 1;
+        ++characters;
+    }
+    return text.left(end) + QString(width - characters, QLatin1Char(' '));
+}

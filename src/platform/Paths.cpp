@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <unistd.h>
 
 namespace platform {
 
@@ -66,6 +68,42 @@ QString Paths::resolve(const QString &path)
         result += name;
     }
     return result;
+}
+
+QString Paths::linkTarget(const QString &local)
+{
+    QString path = local;
+    // As many links as the system itself follows; a longer chain is left to fail when written.
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            break;
+        QByteArray target(4096, '\0');
+        const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target.data(), target.size());
+        if (length <= 0 || length >= target.size())
+            break;
+        target.truncate(length);
+        const QString name = QFile::decodeName(target);
+        if (name.startsWith(QLatin1Char('/'))) {
+            path = name;
+            continue;
+        }
+        // Read from where the link truly lies: "../" leaves that folder, not the path's own.
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        path = (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + name;
+    }
+    return path;
+}
+
+QString Paths::writeRefusal(const QString &local)
+{
+    if (!QFileInfo(local).isFile())
+        return QString();
+    // Opened for writing and closed unwritten: the file stays as it was.
+    QFile file(local);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
+        return QString();
+    return QStringLiteral("the file cannot be written (%1)").arg(file.errorString());
 }
 
 bool Paths::isOrdinaryFile(const QString &path)

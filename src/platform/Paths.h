@@ -18,6 +18,16 @@ public:
     // created with the case the caller chose.
     static QString resolve(const QString &path);
 
+    // The file that replacing the local file as a whole must write, so that a link stays a link
+    // and its target takes the new content: the end of its chain of symbolic links, a relative
+    // link read from the folder that truly holds it (after the drive link and any linked folder on
+    // the way). The path itself when it is no link.
+    static QString linkTarget(const QString &local);
+
+    // Why the existing local file could not be written into now, as a user's own write would be
+    // refused (a read-only file); empty when it can be, or when there is no such file.
+    static QString writeRefusal(const QString &local);
+
     // A regular file that is not hidden (a name beginning with ".").
     static bool isOrdinaryFile(const QString &path);
 

@@ -65,6 +65,107 @@ TEST(Value, NumbersConvert)
     EXPECT_EQ(Value::date(QDate()).kind(), Kind::Null);
 }
 
+// An amount is rounded to pence once, half away from zero, from what was stored: a binary
+// number as the fifteen significant digits it stands for, a text or an exact amount from every
+// digit it has.
+struct PenceCase
+{
+    const char *name;
+    Value stored;
+    const char *pence; // nullptr: no amount; "beyond": more than an amount field holds
+};
+
+void PrintTo(const PenceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AmountInPence : public ::testing::TestWithParam<PenceCase>
+{
+};
+
+TEST_P(AmountInPence, RoundsOnceFromTheStoredValue)
+{
+    const PenceCase &c = GetParam();
+    const std::optional<ExactAmount> amount = c.stored.toAmount();
+    if (!c.pence) {
+        EXPECT_FALSE(amount.has_value());
+        return;
+    }
+    ASSERT_TRUE(amount.has_value());
+    if (std::string(c.pence) == "beyond") {
+        EXPECT_FALSE(amount->fits());
+        return;
+    }
+    EXPECT_TRUE(amount->fits());
+    EXPECT_EQ(formatAmount(*amount).toStdString(), c.pence);
+}
+
+Value real(double d)
+{
+    return StoredForm::read(QVariant(d), Kind::Decimal); // as a REAL column gives it
+}
+
+Value text(const char *t)
+{
+    return Value::text(QString::fromLatin1(t));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, AmountInPence,
+    ::testing::Values(
+        PenceCase{"real_just_under_a_half", real(2.004999), "2.00"},
+        PenceCase{"real_half_held_below_it_in_binary", real(2.675), "2.68"},
+        PenceCase{"real_half_held_below_it_negative", real(-2.675), "-2.68"},
+        PenceCase{"real_1_005", real(1.005), "1.01"}, PenceCase{"real_0_285", real(0.285), "0.29"},
+        PenceCase{"real_sum_with_binary_noise", real(0.1 + 0.2), "0.30"},
+        PenceCase{"real_under_a_half_far_down", real(2.00499999999), "2.00"},
+        PenceCase{"real_tiny", real(1e-20), "0.00"},
+        PenceCase{"real_negative_under_a_half", real(-0.004999), "0.00"},
+        PenceCase{"real_large_with_half", real(123456789.125), "123456789.13"},
+        PenceCase{"real_whole", real(250.0), "250.00"},
+        PenceCase{"real_largest_in_fifteen_digits", real(922337203685477.0), "922337203685477.00"},
+        PenceCase{"real_1e20", real(1e20), "beyond"}, PenceCase{"real_minus_1e20", real(-1e20), "beyond"},
+        PenceCase{"real_infinite", real(std::numeric_limits<double>::infinity()), "beyond"},
+        PenceCase{"exact_ten_thousandths_half", Value::decimal(20050), "2.01"},
+        PenceCase{"exact_ten_thousandths_under_half", Value::decimal(20049), "2.00"},
+        PenceCase{"exact_negative_half", Value::decimal(-20050), "-2.01"},
+        PenceCase{"exact_largest", Value::decimal(std::numeric_limits<std::int64_t>::max()),
+                  "922337203685477.58"},
+        PenceCase{"exact_smallest", Value::decimal(std::numeric_limits<std::int64_t>::min()),
+                  "-922337203685477.58"},
+        PenceCase{"text_just_under_a_half", text("2.004999"), "2.00"},
+        PenceCase{"text_half", text(" 2.005 "), "2.01"},
+        PenceCase{"text_negative_half", text("-0.005"), "-0.01"},
+        PenceCase{"text_more_decimals_than_held", text("0.00499999999999999999999999"), "0.00"},
+        PenceCase{"text_largest", text("922337203685477.5849"), "922337203685477.58"},
+        PenceCase{"text_rounds_beyond", text("922337203685477.585"), "beyond"},
+        PenceCase{"text_far_beyond", text("100000000000000000000000000"), "beyond"},
+        PenceCase{"text_no_number", text("n/a"), nullptr}, PenceCase{"text_exponent", text("1e20"), nullptr},
+        PenceCase{"integer", Value::integer(7), "7.00"},
+        PenceCase{"boolean_true", Value::boolean(true), "-1.00"},
+        PenceCase{"date", Value::date(QDate(2024, 4, 5)), nullptr}, PenceCase{"null", Value(), nullptr}),
+    [](const ::testing::TestParamInfo<PenceCase> &info) { return std::string(info.param.name); });
+
+TEST(ExactAmount, SumsStayExactUntilRounded)
+{
+    // Two stored halves of a penny make a whole one; rounded each first, they would make two.
+    ExactAmount sum = real(0.005).toAmount().value();
+    sum += real(0.005).toAmount().value();
+    EXPECT_EQ(formatAmount(sum), QStringLiteral("0.01"));
+    sum = real(2.004999).toAmount().value() + Value::decimal(1).toAmount().value();
+    EXPECT_EQ(formatAmount(sum), QStringLiteral("2.01")); // 2.005099
+    // Beyond stays beyond, whatever is added.
+    sum = real(1e30).toAmount().value() + real(-1e30).toAmount().value();
+    EXPECT_FALSE(sum.fits());
+
+    EXPECT_EQ(text("1001").toAmount()->toWhole(), 1001);
+    EXPECT_EQ(text("1001.000").toAmount()->toWhole(), 1001);
+    EXPECT_EQ(real(1001.5).toAmount()->toWhole(), std::nullopt);
+    EXPECT_EQ(real(1001.00001).toAmount()->toWhole(), std::nullopt);
+    EXPECT_EQ(text("99999999999999999999").toAmount()->toWhole(), std::nullopt);
+}
+
 // A date column declared TEXT, or without a type, gives texts; where a date is needed, a text in
 // a stored date form or written day first is that date, and any other text is none.
 TEST(Value, TextsInAStoredDateFormAreDates)

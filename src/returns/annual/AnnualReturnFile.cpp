@@ -15,6 +15,8 @@ constexpr int kNiWidth = 9;
 
 // The file system's error numbers as the windows were written against them.
 constexpr std::uint32_t kPathFileAccessError = 75;
+// A value that the return's form cannot hold.
+constexpr std::uint32_t kInvalidValue = 380;
 
 QString source()
 {
@@ -45,7 +47,7 @@ QString AnnualReturnFile::nilReturnLine()
 
 QString AnnualReturnFile::niField(const QString &niNumber)
 {
-    return niNumber.leftJustified(kNiWidth, QLatin1Char(' '), true);
+    return windows1252Field(niNumber, kNiWidth);
 }
 
 bool AnnualReturnFile::isBlankNi(const QString &niField)
@@ -53,11 +55,29 @@ bool AnnualReturnFile::isBlankNi(const QString &niField)
     return niField == QString(kNiWidth, QLatin1Char(' '));
 }
 
-QString AnnualReturnFile::accountLine(const QString &niNumber, std::int64_t balance,
-                                      std::int64_t contributions)
+QString AnnualReturnFile::accountLine(const QString &niNumber, const ExactAmount &balance,
+                                      const ExactAmount &contributions)
 {
     return QStringLiteral("Account|") + niField(niNumber) + QStringLiteral("|2|y|") + formatAmount(balance) +
            QStringLiteral("|0.00|") + formatAmount(contributions);
+}
+
+QString AnnualReturnFile::accountRefusal(const QString &niNumber, const ExactAmount &balance,
+                                         const ExactAmount &contributions)
+{
+    const QString ni = niField(niNumber);
+    if (ni.contains(QLatin1Char('|')))
+        return QStringLiteral("NI number \"%1\" holds a \"|\", which separates the fields of the return")
+            .arg(niNumber);
+    if (ni.contains(QLatin1Char('\r')) || ni.contains(QLatin1Char('\n')))
+        return QStringLiteral("NI number holds a line break, which would start a new line of the return");
+    const QString beyond = QStringLiteral("%1 is more than the return can write as an amount "
+                                          "(922337203685477.58 either way)");
+    if (!balance.fits())
+        return beyond.arg(QStringLiteral("balance"));
+    if (!contributions.fits())
+        return beyond.arg(QStringLiteral("sum of the contributions"));
+    return QString();
 }
 
 AnnualReturnFile::AnnualReturnFile(const QString &path)
@@ -74,6 +94,11 @@ void AnnualReturnFile::create()
     m_local = platform::Paths::resolve(m_path);
     if (m_local.isEmpty())
         fail(QStringLiteral("create"), QStringLiteral("its drive is not linked to a folder"));
+    // A return that is a link is replaced where it points; one that could not be written into is
+    // not replaced either.
+    m_local = platform::Paths::linkTarget(m_local);
+    if (const QString refusal = platform::Paths::writeRefusal(m_local); !refusal.isEmpty())
+        fail(QStringLiteral("create"), refusal);
     if (!QFileInfo(m_local).dir().exists())
         fail(QStringLiteral("create"), QStringLiteral("its folder does not exist"));
     m_file = std::make_unique<QSaveFile>(m_local);
@@ -96,8 +121,18 @@ void AnnualReturnFile::writeNilReturn()
     writeLine(nilReturnLine());
 }
 
-void AnnualReturnFile::writeAccount(const QString &niNumber, std::int64_t balance, std::int64_t contributions)
+void AnnualReturnFile::writeAccount(const QString &member, const QString &niNumber,
+                                    const ExactAmount &balance, const ExactAmount &contributions)
 {
+    const QString refusal = accountRefusal(niNumber, balance, contributions);
+    if (!refusal.isEmpty()) {
+        m_file.reset();
+        throw QelError(kInvalidValue, source(),
+                       QStringLiteral("The annual return has not been written: for member %1, the %2. "
+                                      "Correct it in the member system and output the return again. The "
+                                      "previous return, if any, is unchanged.")
+                           .arg(member, refusal));
+    }
     writeLine(accountLine(niNumber, balance, contributions));
 }
 

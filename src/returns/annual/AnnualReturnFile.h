@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Formats.h"
+
 #include <QDate>
 #include <QString>
 #include <cstdint>
@@ -25,12 +27,18 @@ public:
 
     static QString headerLine(const QDate &endDate); // "Header|2024/04/05"
     static QString nilReturnLine();                  // "NilReturn"
-    // The NI number as its field holds it: padded with blanks or cut to 9 characters.
+    // The NI number as its field holds it: padded with blanks or cut to 9 characters, 9 bytes
+    // once written.
     static QString niField(const QString &niNumber);
     // True when the field is all blanks: the member gets no line.
     static bool isBlankNi(const QString &niField);
-    // "Account|<NI>|2|y|<balance>|0.00|<contributions>", amounts in ten-thousandths.
-    static QString accountLine(const QString &niNumber, std::int64_t balance, std::int64_t contributions);
+    // "Account|<NI>|2|y|<balance>|0.00|<contributions>", each amount rounded once to pence.
+    static QString accountLine(const QString &niNumber, const ExactAmount &balance,
+                               const ExactAmount &contributions);
+    // Why the line would break the return: a "|" or a line break in the NI number's field, or an
+    // amount beyond what an amount field holds; empty when it can be written.
+    static QString accountRefusal(const QString &niNumber, const ExactAmount &balance,
+                                  const ExactAmount &contributions);
 
     // path: a Windows-form path (resolved through the drive links) or a local one.
     explicit AnnualReturnFile(const QString &path);
@@ -44,7 +52,10 @@ public:
     void create();
     void writeHeader(const QDate &endDate);
     void writeNilReturn();
-    void writeAccount(const QString &niNumber, std::int64_t balance, std::int64_t contributions);
+    // The line of one member (named as the member system numbers them); raises QelError naming
+    // the member and the field when the line would break the return.
+    void writeAccount(const QString &member, const QString &niNumber, const ExactAmount &balance,
+                      const ExactAmount &contributions);
     // Puts the finished return in place of the previous one.
     void commit();
 

@@ -47,11 +47,11 @@ bool excludesNarrative(const Value &narrative)
     return false;
 }
 
-std::int64_t contribution(const Value &tranValue, const Value &narrative)
+ExactAmount contribution(const Value &tranValue, const Value &narrative)
 {
     if (excludesNarrative(narrative))
-        return 0;
-    return roundToHundredths(tranValue.toTenThousandths());
+        return ExactAmount();
+    return tranValue.toAmount().value_or(ExactAmount()).toPence();
 }
 
 QString secondTableQuery(const QString &firstTableQuery)

@@ -26,9 +26,9 @@ QDate endDefault(const QDate &start, const QDate &today);
 // A narrative that marks money that is not a contribution: vouchers, endowments, dividends and
 // interest, in any letter case. A Null narrative excludes nothing.
 bool excludesNarrative(const Value &narrative);
-// What one transaction adds to the contributions, in ten-thousandths: its amount rounded to
-// hundredths, or 0 when its narrative excludes it.
-std::int64_t contribution(const Value &tranValue, const Value &narrative);
+// What one transaction adds to the contributions: its amount rounded once to pence from the
+// stored value, or 0 when its narrative excludes it or it is no number.
+ExactAmount contribution(const Value &tranValue, const Value &narrative);
 
 // The second transaction table's query, made from the first's: every "AllT" becomes "T".
 QString secondTableQuery(const QString &firstTableQuery);

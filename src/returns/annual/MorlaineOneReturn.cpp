@@ -7,6 +7,7 @@
 #include "returns/annual/AnnualReturnRules.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -25,6 +26,17 @@ void runQuery(Recordset &rs, const QString &sql, Connection &cn, const QVariantL
         throw QelError(e.number(), e.source(),
                        QStringLiteral("%1 (in the query \"%2\")").arg(e.description(), sql));
     }
+}
+
+// The member number a value holds: a whole number, or a text or binary number that reads as one.
+std::optional<qlonglong> wholeNumber(const Value &value)
+{
+    if (value.kind() == Value::Kind::Integer)
+        return qlonglong(value.toInteger());
+    if (value.kind() != Value::Kind::Decimal && value.kind() != Value::Kind::Text)
+        return std::nullopt;
+    const std::optional<ExactAmount> exact = value.toAmount();
+    return exact ? exact->toWhole() : std::nullopt;
 }
 
 } // namespace
@@ -101,18 +113,22 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
     file.writeHeader(end);
     for (; !members.eof(); members.moveNext()) {
         const Value memberNo = members.field(QStringLiteral("Memberno"));
-        // A member number that is no number matches no transaction and no member.
-        const QVariantList m{memberNo.isNull() ? QVariant() : QVariant(qlonglong(memberNo.toInteger()))};
+        // A member number that is no whole number matches no transaction and no member, so the
+        // member gets no line.
+        const std::optional<qlonglong> number = wholeNumber(memberNo);
+        if (!number)
+            continue;
+        const QVariantList m{*number};
 
-        std::int64_t balanceTotal = 0;
+        ExactAmount balanceTotal;
         for (Query &sum : balance) {
             runQuery(sum.rs, sum.sql, m_cnMain, m);
             const Value currBal = sum.rs.eof() ? Value() : sum.rs.field(QStringLiteral("CurrBal"));
             if (!currBal.isNull())
-                balanceTotal += currBal.toTenThousandths();
+                balanceTotal += currBal.toAmount().value_or(ExactAmount());
         }
 
-        std::int64_t contributions = 0;
+        ExactAmount contributions;
         for (Query &rows : contributionRows) {
             runQuery(rows.rs, rows.sql, m_cnMain, m);
             for (; !rows.rs.eof(); rows.rs.moveNext()) {
@@ -130,7 +146,7 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
                 niNumber.clear();
         }
         if (!AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(niNumber)))
-            file.writeAccount(niNumber, balanceTotal, contributions);
+            file.writeAccount(QString::number(*number), niNumber, balanceTotal, contributions);
         if (memberDone)
             memberDone();
     }

@@ -113,8 +113,8 @@ private:
 struct MemberFigures
 {
     QString ni;
-    std::int64_t balance = 0;
-    std::int64_t contributions = 0;
+    ExactAmount balance;
+    ExactAmount contributions;
 };
 
 } // namespace
@@ -201,7 +201,7 @@ void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringL
         for (Query *sums : {&balance1, &balance2}) {
             const Value current = sums->run(sumParameters).field(QStringLiteral("CurrBalance"));
             if (!current.isNull())
-                figures.balance += current.toTenThousandths();
+                figures.balance += current.toAmount().value_or(ExactAmount());
         }
         QVariantList rowParameters{m};
         rowParameters += codeValues;
@@ -219,14 +219,15 @@ void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringL
     // A member who holds two chosen products gets the same figures on both lines: read once.
     QHash<QString, MemberFigures> done;
     for (; !members.eof(); members.moveNext()) {
-        const QVariant m = memberParameter(members.field(QStringLiteral("Memberno")));
+        const Value memberNo = members.field(QStringLiteral("Memberno"));
+        const QVariant m = memberParameter(memberNo);
         const QString key =
             m.isNull() ? QString() : QString::number(m.typeId()) + QLatin1Char(':') + m.toString();
         auto it = done.constFind(key);
         if (it == done.constEnd())
             it = done.insert(key, figuresOf(m));
         if (!AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(it->ni)))
-            file.writeAccount(it->ni, it->balance, it->contributions);
+            file.writeAccount(memberNo.toText(), it->ni, it->balance, it->contributions);
         if (memberDone)
             memberDone();
     }

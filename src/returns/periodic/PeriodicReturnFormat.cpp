@@ -1,6 +1,7 @@
 #include "returns/periodic/PeriodicReturnFormat.h"
 
 #include "data/Formats.h"
+#include "platform/CodePage.h"
 
 #include <QStringBuilder>
 
@@ -13,49 +14,78 @@ const QDate kSerialDayZero(1899, 12, 30);
 
 } // namespace
 
-QString crn9(const Value &crn)
+RefusedField::RefusedField(const QString &fieldName, const QString &why)
+    : std::runtime_error((fieldName + QLatin1Char(' ') + why).toStdString())
+    , field(fieldName)
+    , reason(why)
 {
-    const QString text = crn.toText();
-    return text.size() >= 9 ? text.left(9) : text.leftJustified(9, QLatin1Char(' '));
 }
 
-QString dateField(const Value &date)
+namespace {
+
+// A text field as written, unless it holds what would end the field or the line.
+QString checkedText(const QString &text, const QString &field)
 {
+    if (text.contains(QLatin1Char('|')))
+        throw RefusedField(field, QStringLiteral("holds a \"|\", which separates the fields of the return"));
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+        throw RefusedField(field, QStringLiteral("holds a line break, which would start a new line of the "
+                                                 "return"));
+    return text;
+}
+
+QString textField(const Value &value, const QString &field)
+{
+    return checkedText(value.toText(), field);
+}
+
+} // namespace
+
+QString crn9(const Value &crn)
+{
+    return checkedText(windows1252Field(crn.toText(), 9), QStringLiteral("CRN"));
+}
+
+QString dateField(const Value &date, const QString &field)
+{
+    QDate day;
     switch (date.kind()) {
     case Value::Kind::Null:
         return QString();
     case Value::Kind::Date:
-        return formatYyyyMmDd(date.toDate());
+        day = date.toDate();
+        break;
     case Value::Kind::Integer:
-    case Value::Kind::Decimal: {
-        const QDate day = kSerialDayZero.addDays(date.toInteger());
-        return day.isValid() ? formatYyyyMmDd(day) : date.toText();
-    }
-    default:
+    case Value::Kind::Decimal:
+        day = kSerialDayZero.addDays(date.toInteger());
+        break;
+    case Value::Kind::Text:
+        if (date.toText().isEmpty())
+            return QString();
+        // A text that reads as a date, with or without a time of day, is written as its day.
+        day = date.toDate();
+        break;
+    case Value::Kind::Boolean:
         break;
     }
-    // A text that reads as a date, with or without a time of day, is written as its day.
-    const QDate day = date.toDate();
-    return day.isValid() ? formatYyyyMmDd(day) : date.toText();
+    if (!day.isValid() || day.year() < 1 || day.year() > 9999)
+        throw RefusedField(field, QStringLiteral("holds \"%1\", which is no date").arg(date.toText()));
+    return formatYyyyMmDd(day);
 }
 
 QString amountField(const Value &amount)
 {
-    switch (amount.kind()) {
-    case Value::Kind::Null:
+    if (amount.isNull() || (amount.kind() == Value::Kind::Text && amount.toText().isEmpty()))
         return QString();
-    case Value::Kind::Integer:
-    case Value::Kind::Decimal:
-    case Value::Kind::Boolean:
-        return formatAmount(amount.toTenThousandths());
-    default:
-        break;
-    }
-    const QString text = amount.toText();
-    const LeadingNumber number = leadingNumber(text);
-    if (number.isEmpty() || number.text() != text.trimmed() || !number.fitsTenThousandths())
-        return text;
-    return formatAmount(number.toTenThousandths());
+    const std::optional<ExactAmount> exact = amount.toAmount();
+    if (!exact)
+        throw RefusedField(QStringLiteral("Amount"),
+                           QStringLiteral("holds \"%1\", which is no amount").arg(amount.toText()));
+    if (!exact->fits())
+        throw RefusedField(QStringLiteral("Amount"),
+                           QStringLiteral("holds more than the return can write as an amount "
+                                          "(922337203685477.58 either way)"));
+    return formatAmount(*exact);
 }
 
 QString headerLine(const QDate &periodEnd)
@@ -97,14 +127,16 @@ std::optional<QString> eventLine(const EventFields &e)
                bar;
     if (kind == QLatin1String("ENDOWMENT"))
         return QStringLiteral("Endowment|") % crn9(e.crn) % bar % dateField(e.dob) % bar %
-               amountField(e.amount) % bar % e.type.toText() % bar % e.ref.toText();
+               amountField(e.amount) % bar % textField(e.type, QStringLiteral("Type")) % bar %
+               textField(e.ref, QStringLiteral("Ref"));
     if (kind == QLatin1String("CHILDDEATH"))
-        return QStringLiteral("ChildDeath|") % crn9(e.crn) % bar % dateField(e.dob) % bar % dateField(e.dod);
+        return QStringLiteral("ChildDeath|") % crn9(e.crn) % bar % dateField(e.dob) % bar %
+               dateField(e.dod, QStringLiteral("DOD"));
     if (kind == QLatin1String("TRANSFEREDIN"))
         return QStringLiteral("TransferedIn|") % crn9(e.crn) % bar % dateField(e.dob);
     if (kind == QLatin1String("EXCEPTION"))
-        return QStringLiteral("Exception|") % crn9(e.crn) % bar % dateField(e.dob) % bar % e.type.toText() %
-               bar % e.ref.toText();
+        return QStringLiteral("Exception|") % crn9(e.crn) % bar % dateField(e.dob) % bar %
+               textField(e.type, QStringLiteral("Type")) % bar % textField(e.ref, QStringLiteral("Ref"));
     return std::nullopt;
 }
 

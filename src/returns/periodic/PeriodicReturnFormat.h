@@ -7,6 +7,7 @@
 #include <QTime>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 
 // The periodic return "IRReturn.txt": a header line, then "NilReturn" or one pipe-delimited line
 // per pending event of a known kind, each line Windows-1252 with CR LF.
@@ -27,18 +28,30 @@ struct EventFields
     Value ref;
 };
 
-// The reference as nine characters: padded with blanks or cut.
+// A value that would break its line, which the return refuses rather than write: a "|" or a
+// line break in a text, a date that is no date, an amount that is no number or that the amount
+// field cannot hold. Raised by the field forms and eventLine().
+class RefusedField : public std::runtime_error
+{
+public:
+    RefusedField(const QString &field, const QString &reason);
+    QString field;  // the register's name for it: "CRN", "DOB", "Amount", "DOD", "Type", "Ref"
+    QString reason; // "holds a line break", ...
+};
+
+// The reference as nine characters, padded with blanks or cut.
 QString crn9(const Value &crn);
 // A date as "yyyy/mm/dd". Registers written by other programs hold dates in several forms: a
 // text that reads as a date (day first, or the stored "yyyy-mm-dd") is written as that date, a
-// number as a day count from 30/12/1899; any other text stays as it is.
-QString dateField(const Value &date);
-// An amount as "#0.00"; a text that is no number stays as it is.
+// number as a day count from 30/12/1899. Null and the empty text give an empty field.
+QString dateField(const Value &date, const QString &field = QStringLiteral("DOB"));
+// An amount as "#0.00", rounded once to pence from the value as stored. Null and the empty text
+// give an empty field.
 QString amountField(const Value &amount);
 
 QString headerLine(const QDate &periodEnd);
 // The event's line, or nothing when its kind, compared without regard to case, is none of
-// the six that the return holds.
+// the six that the return holds. Raises RefusedField for a field of the line that would break it.
 std::optional<QString> eventLine(const EventFields &event);
 
 // What every row of a run is marked with: "From ID 7 to 30".

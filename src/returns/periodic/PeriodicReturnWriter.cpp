@@ -88,7 +88,7 @@ QString PeriodicReturnWriter::currentRow() const
     return QString();
 }
 
-void PeriodicReturnWriter::writeLines(QIODevice &out)
+QByteArray PeriodicReturnWriter::lines()
 {
     using namespace PeriodicReturnFormat;
     QByteArray bytes;
@@ -99,8 +99,7 @@ void PeriodicReturnWriter::writeLines(QIODevice &out)
     add(headerLine(m_in.periodEnd));
     if (m_in.pendingCount == 0) {
         add(kNilReturn);
-        put(out, bytes);
-        return;
+        return bytes;
     }
     bytes.reserve(qsizetype(m_rows.recordCount()) * 40 + 32);
     // By number: the names are looked up once, not for every row.
@@ -111,6 +110,7 @@ void PeriodicReturnWriter::writeLines(QIODevice &out)
         }
         return -1;
     };
+    const int id = index(QStringLiteral("ID"));
     const int entity = index(QStringLiteral("Entity"));
     const int crn = index(QStringLiteral("CRN"));
     const int dob = index(QStringLiteral("DOB"));
@@ -122,10 +122,25 @@ void PeriodicReturnWriter::writeLines(QIODevice &out)
     for (m_rows.moveFirst(); !m_rows.eof(); m_rows.moveNext()) {
         const EventFields event{field(entity), field(crn),  field(dob), field(amount),
                                 field(dod),    field(type), field(ref)};
-        if (const std::optional<QString> line = eventLine(event))
-            add(*line);
+        try {
+            if (const std::optional<QString> line = eventLine(event))
+                add(*line);
+        } catch (const RefusedField &refused) {
+            // Named by its ID and reference, by which the entry window finds it; a line break shows
+            // as a blank.
+            QString shownCrn = event.crn.toText();
+            shownCrn.replace(QLatin1Char('\r'), QLatin1Char(' '))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
+            throw EntryRefused(QStringLiteral("the entry ID %1, CRN \"%2\": its %3 %4")
+                                   .arg(field(id).toText(), shownCrn, refused.field, refused.reason));
+        }
     }
-    put(out, bytes);
+    return bytes;
+}
+
+void PeriodicReturnWriter::writeLines(QIODevice &out)
+{
+    put(out, lines());
 }
 
 void PeriodicReturnWriter::markRows()
@@ -145,10 +160,18 @@ PeriodicReturnWriter::Outcome PeriodicReturnWriter::run()
     outcome.logCopy = PeriodicReturnFormat::logCopyName(m_in.periodEnd, now().time());
 
     // The existing file whatever the letter case of its name, else the name as written.
-    const QString local = platform::Paths::resolve(outcome.returnFile);
-    if (local.isEmpty()) {
+    const QString resolved = platform::Paths::resolve(outcome.returnFile);
+    if (resolved.isEmpty()) {
         outcome.failure = Failure::ReturnFile;
         outcome.details = notLinked(outcome.returnFile);
+        return outcome;
+    }
+    // A return that is a link is replaced where it points; one that could not be written into is
+    // not replaced either.
+    const QString local = platform::Paths::linkTarget(resolved);
+    if (const QString refusal = platform::Paths::writeRefusal(local); !refusal.isEmpty()) {
+        outcome.failure = Failure::ReturnFile;
+        outcome.details = local + QStringLiteral(": ") + refusal;
         return outcome;
     }
     std::optional<QByteArray> previous;
@@ -162,6 +185,17 @@ PeriodicReturnWriter::Outcome PeriodicReturnWriter::run()
         previous = file.readAll();
     }
 
+    // Every line is made before anything is written or marked, so that an entry that would break
+    // the return stops the run with nothing changed.
+    QByteArray bytes;
+    try {
+        bytes = lines();
+    } catch (const EntryRefused &e) {
+        outcome.failure = Failure::Entry;
+        outcome.refusal = QString::fromStdString(e.what());
+        return outcome;
+    }
+
     bool marked = false;
     try {
         QSaveFile file(local);
@@ -169,7 +203,7 @@ PeriodicReturnWriter::Outcome PeriodicReturnWriter::run()
             throw WriteError(file.errorString());
         Transaction transaction(m_connection);
         stage(Stage::Begun);
-        writeLines(file);
+        put(file, bytes);
         stage(Stage::LinesWritten);
         markRows();
         marked = true;
@@ -181,14 +215,17 @@ PeriodicReturnWriter::Outcome PeriodicReturnWriter::run()
             transaction.commit();
         } catch (const QelError &e) {
             const QString problem = restore(local, previous);
-            if (!problem.isEmpty())
-                throw QelError(e.number(), e.source(),
-                               e.description() +
-                                   QStringLiteral(" The earlier return file could not be put back: ") +
-                                   problem);
-            throw;
+            if (!problem.isEmpty()) {
+                outcome.failure = Failure::RegisterAfterReplacing;
+                outcome.details = e.description() +
+                                  QStringLiteral(" The earlier return file could not be put back: ") +
+                                  problem;
+            } else {
+                throw;
+            }
         }
-        stage(Stage::Committed);
+        if (outcome.failure == Failure::None)
+            stage(Stage::Committed);
     } catch (const WriteError &e) {
         outcome.failure = Failure::ReturnFile;
         outcome.details = local + QStringLiteral(": ") + QString::fromStdString(e.what());

@@ -38,6 +38,10 @@ public:
         ReturnFile, // the return file could not be written or put in place
         RowChanged, // a row was changed or deleted in the register after the snapshot was taken
         Register,   // the register refused the marks: locked by another program, read-only, ...
+        // The register refused the marks after the new file had replaced the old one, and the old
+        // one could not be put back: the folder holds the new return, and no row is marked.
+        RegisterAfterReplacing,
+        Entry, // an entry holds a value that would break its line (see refusal)
     };
 
     struct Outcome
@@ -47,6 +51,9 @@ public:
         QString logCopy;    // "C:\temp\ZV....log"
         bool logCopied = false;
         QString details; // what failed, in the system's own words
+        // Failure::Entry: which entry and field, and what is wrong: "the entry ID 7, CRN
+        // AB123456C: its Ref holds a line break, ...".
+        QString refusal;
     };
 
     enum class Stage { Begun, LinesWritten, RowsMarked, FileInPlace, Committed };
@@ -66,8 +73,19 @@ public:
 
     void setStageHook(StageHook hook) { m_hook = std::move(hook); }
 
+    // Raised for a row whose line would break the return's form; what() is as Outcome::refusal.
+    class EntryRefused : public std::runtime_error
+    {
+    public:
+        explicit EntryRefused(const QString &what)
+            : std::runtime_error(what.toStdString())
+        {
+        }
+    };
+
     // The return's lines into out, from the first row to the last. Raises WriteError when out
-    // takes too little.
+    // takes too little and EntryRefused, before anything is written, for a row whose line would
+    // break the return.
     void writeLines(QIODevice &out);
     // Marks every row as sent, all in one change, with today's date. Raises QelError, standing
     // on the row at fault when a row was changed or deleted after it was read.
@@ -77,6 +95,7 @@ public:
     Outcome run();
 
 private:
+    QByteArray lines();
     QDateTime now() const;
     void stage(Stage s) const;
     QString currentRow() const;

@@ -38,8 +38,9 @@ const QString kNotRecreated = QStringLiteral("Unable to re-create document from 
 const QString kNothingChanged =
     QStringLiteral(" No entry has been marked as sent, and the earlier return file is as it was.");
 
-// The sentence that tells the user why a run made no return.
-QString failureText(const PeriodicReturnWriter::Outcome &outcome)
+} // namespace
+
+QString frmQELOUTPUT::failureText(const PeriodicReturnWriter::Outcome &outcome)
 {
     using Failure = PeriodicReturnWriter::Failure;
     switch (outcome.failure) {
@@ -55,22 +56,39 @@ QString failureText(const PeriodicReturnWriter::Outcome &outcome)
         return QStringLiteral("The register QEL.mdb could not be updated, so the return has not been "
                               "created.") +
                kNothingChanged;
+    case Failure::RegisterAfterReplacing:
+        return QStringLiteral("The register QEL.mdb could not be updated, so no entry has been marked as "
+                              "sent. The new return had already replaced the earlier one, which could not "
+                              "be put back: ") +
+               outcome.returnFile +
+               QStringLiteral(" now holds the new return. If it is submitted, the same entries will be in "
+                              "the next return again.");
+    case Failure::Entry:
+        return QStringLiteral("The return has not been created: ") + outcome.refusal +
+               QStringLiteral(". Correct the entry, then close this window and open it again.") +
+               kNothingChanged;
     case Failure::None:
         break;
     }
     return QString();
 }
 
-// A byte copy over the target, which is never left half-written.
+namespace {
+
+// A byte copy over the target, which is never left half-written. A target that is a link is
+// replaced where it points; one that could not be written into is not replaced.
 bool copyFile(const QString &from, const QString &to)
 {
     if (to.isEmpty())
+        return false;
+    const QString local = platform::Paths::linkTarget(to);
+    if (!platform::Paths::writeRefusal(local).isEmpty())
         return false;
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = source.readAll();
-    QSaveFile target(to);
+    QSaveFile target(local);
     return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size() && target.commit();
 }
 

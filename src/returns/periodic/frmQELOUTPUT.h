@@ -3,6 +3,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/Form.h"
+#include "returns/periodic/PeriodicReturnWriter.h"
 
 #include <QPointer>
 #include <cstdint>
@@ -30,6 +31,10 @@ public:
 
     // The one periodic return window: loads it when it is not open, else brings it forward.
     static frmQELOUTPUT *showWindow();
+
+    // What the user is told of a run that failed: what the returns folder and the register now
+    // hold, and why.
+    static QString failureText(const PeriodicReturnWriter::Outcome &outcome);
 
 protected:
     void Form_Load() override;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,7 +41,9 @@ class AccountLineTest : public ::testing::TestWithParam<LineCase>
 TEST_P(AccountLineTest, HasSevenFieldsWithTheNiNumberNineWide)
 {
     const LineCase &c = GetParam();
-    EXPECT_EQ(AnnualReturnFile::accountLine(QString::fromLatin1(c.ni), c.balance, c.contributions),
+    EXPECT_EQ(AnnualReturnFile::accountLine(QString::fromLatin1(c.ni),
+                                            ExactAmount::fromTenThousandths(c.balance),
+                                            ExactAmount::fromTenThousandths(c.contributions)),
               QString::fromLatin1(c.line));
 }
 
@@ -78,8 +81,10 @@ TEST_F(AnnualReturnFileTest, WritesWindowsLinesAndReplacesThePreviousReturn)
     AnnualReturnFile file(windowsPath);
     file.create();
     file.writeHeader(QDate(2024, 4, 5));
-    file.writeAccount(QStringLiteral("QQ123456C"), 12345000, 250 * kUnit);
-    file.writeAccount(QStringLiteral("JF567890"), 9900, 9900);
+    file.writeAccount(QStringLiteral("1"), QStringLiteral("QQ123456C"),
+                      ExactAmount::fromTenThousandths(12345000), ExactAmount::fromWhole(250));
+    file.writeAccount(QStringLiteral("2"), QStringLiteral("JF567890"), ExactAmount::fromTenThousandths(9900),
+                      ExactAmount::fromTenThousandths(9900));
     // Nothing shows at the path until the return is complete.
     EXPECT_EQ(readAll(local), QByteArray("an older return, longer than the new one\r\n\r\n\r\n"));
     file.commit();
@@ -115,7 +120,7 @@ TEST_F(AnnualReturnFileTest, AnUnfinishedReturnLeavesThePreviousOneAndNoLitter)
         AnnualReturnFile file(windowsPath);
         file.create();
         file.writeHeader(QDate(2024, 4, 5));
-        file.writeAccount(QStringLiteral("QQ123456C"), 0, 0);
+        file.writeAccount(QStringLiteral("1"), QStringLiteral("QQ123456C"), {}, {});
         // The run stops here: no commit.
     }
     EXPECT_EQ(readAll(local), QByteArray("Header|2023/04/05\r\nNilReturn\r\n"));
@@ -161,6 +166,83 @@ TEST_F(AnnualReturnFileTest, APathThatIsAFolderFailsAndIsLeftAlone)
     EXPECT_TRUE(failed);
     EXPECT_TRUE(QFileInfo(local).isDir());
     EXPECT_EQ(folderEntries(), QStringList());
+}
+
+// A return that the user could not write into is not replaced either.
+TEST_F(AnnualReturnFileTest, AReadOnlyReturnIsNotReplaced)
+{
+    const QByteArray previous = "Header|2023/04/05\r\nNilReturn\r\n";
+    writeAll(local, previous);
+    testsupport::WriteProtection protection(local);
+    if (!protection.holds())
+        GTEST_SKIP() << "this system cannot write-protect a file against the tests";
+    AnnualReturnFile file(windowsPath);
+    try {
+        file.create();
+        file.writeHeader(QDate(2024, 4, 5));
+        file.commit();
+        ADD_FAILURE() << "a read-only return was replaced";
+    } catch (const QelError &e) {
+        EXPECT_TRUE(e.description().contains(windowsPath)) << qPrintable(e.description());
+        EXPECT_TRUE(e.description().contains(QStringLiteral("cannot be written")))
+            << qPrintable(e.description());
+    }
+    protection.release();
+    EXPECT_EQ(readAll(local), previous);
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("QELANRTN.txt")});
+}
+
+// A return that is a link is replaced where the link points and stays a link: an absolute link,
+// a relative one read from the drive's true folder (its "../" leaves that folder, not the drive
+// link's), and a chain of both.
+TEST_F(AnnualReturnFileTest, AReturnThatIsALinkIsReplacedWhereItPoints)
+{
+    const QString shared = env.root() + QStringLiteral("/shared");
+    QDir().mkpath(shared + QStringLiteral("/deeper"));
+    const struct
+    {
+        const char *name;
+        QString link;  // what R:\QELANRTN.txt holds
+        QString chain; // a second link the first one points to, and what it holds; may be empty
+        QString target;
+    } cases[] = {
+        {"absolute", shared + QStringLiteral("/QELANRTN.txt"), QString(),
+         shared + QStringLiteral("/QELANRTN.txt")},
+        {"relative through the drive link", QStringLiteral("../shared/QELANRTN.txt"), QString(),
+         shared + QStringLiteral("/QELANRTN.txt")},
+        {"relative to a relative one", QStringLiteral("../shared/link.txt"),
+         QStringLiteral("deeper/QELANRTN.txt"), shared + QStringLiteral("/deeper/QELANRTN.txt")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(local);
+        QFile::remove(shared + QStringLiteral("/link.txt"));
+        QFile::remove(c.target);
+        writeAll(c.target, "an older return\r\n");
+        ASSERT_TRUE(QFile::link(c.link, local));
+        if (!c.chain.isEmpty()) {
+            ASSERT_TRUE(QFile::link(c.chain, shared + QStringLiteral("/link.txt")));
+        }
+
+        AnnualReturnFile file(windowsPath);
+        file.create();
+        file.writeHeader(QDate(2024, 4, 5));
+        file.writeNilReturn();
+        file.commit();
+        EXPECT_EQ(readAll(c.target), QByteArray("Header|2024/04/05\r\nNilReturn\r\n"));
+        EXPECT_TRUE(QFileInfo(local).isSymLink());
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("QELANRTN.txt")});
+    }
+}
+
+// A character outside the basic plane is written as one byte, so the field stays nine bytes.
+TEST(AnnualReturnFileLines, TheNiFieldIsNineBytesWhateverItsCharacters)
+{
+    const QString wide = QString::fromUtf8("QQ\U0001F600\U0001F600456");
+    EXPECT_EQ(toWindows1252(AnnualReturnFile::accountLine(wide, {}, {})),
+              QByteArray("Account|QQ??456  |2|y|0.00|0.00|0.00"));
+    EXPECT_EQ(toWindows1252(AnnualReturnFile::accountLine(wide + QStringLiteral("CXYZ"), {}, {})),
+              QByteArray("Account|QQ??456CX|2|y|0.00|0.00|0.00"));
 }
 
 } // namespace

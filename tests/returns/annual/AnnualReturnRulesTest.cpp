@@ -62,10 +62,10 @@ TEST(AnnualReturnRules, TaxYearDefaults)
 TEST(AnnualReturnRules, ContributionsAreRoundedEachAndExcludedByNarrative)
 {
     const Value third = Value::decimal(3330);
-    std::int64_t total = 0;
+    ExactAmount total;
     for (int i = 0; i < 3; ++i)
         total += contribution(third, Value::text(QStringLiteral("Cash deposit")));
-    EXPECT_EQ(total, 9900); // 0.99, not 1.00
+    EXPECT_EQ(total.penceInTenThousandths(), 9900); // 0.99, not 1.00
 
     const struct
     {
@@ -85,12 +85,16 @@ TEST(AnnualReturnRules, ContributionsAreRoundedEachAndExcludedByNarrative)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(excludesNarrative(c.narrative), c.excluded) << qPrintable(c.narrative.toText());
-        EXPECT_EQ(contribution(Value::decimal(250000), c.narrative), c.excluded ? 0 : 250000)
+        EXPECT_EQ(contribution(Value::decimal(250000), c.narrative).penceInTenThousandths(),
+                  c.excluded ? 0 : 250000)
             << qPrintable(c.narrative.toText());
     }
     // Amounts held as texts or whole numbers count the same.
-    EXPECT_EQ(contribution(Value::text(QStringLiteral("12.345")), Value()), 123500);
-    EXPECT_EQ(contribution(Value::integer(7), Value()), 70000);
+    EXPECT_EQ(contribution(Value::text(QStringLiteral("12.345")), Value()).penceInTenThousandths(), 123500);
+    EXPECT_EQ(contribution(Value::integer(7), Value()).penceInTenThousandths(), 70000);
+    // Rounded once from the stored value: 2.004999 is 2.00, not 2.0050 and then 2.01.
+    EXPECT_EQ(contribution(Value::real(2.004999), Value()).penceInTenThousandths(), 20000);
+    EXPECT_EQ(contribution(Value::text(QStringLiteral("2.004999")), Value()).penceInTenThousandths(), 20000);
 }
 
 TEST(AnnualReturnRules, SecondTableQueryReplacesEveryAllTCaseSensitively)

@@ -160,6 +160,40 @@ TEST_F(MorlaineOneReturnTest, TransactionsDatedAsTextCountAsThePointInTimeTheyNa
     EXPECT_TRUE(has(run(2), "Account|JC234567B|2|y|55.00|0.00|23.00\r\n"));
 }
 
+// A member number that is no whole number matches no member, rather than member 0 or the whole
+// part of it.
+TEST_F(MorlaineOneReturnTest, AMemberNumberThatIsNoWholeNumberMatchesNoMember)
+{
+    sql(QStringLiteral(
+        "INSERT INTO MemberMain VALUES (0, 'Nobody', 'Zero', '2012-01-01', 'JZ000000Z');"
+        "DROP TABLE MemberBals;"
+        "CREATE TABLE MemberBals (Memberno TEXT, S1Bal CURRENCY, S2Bal CURRENCY, S3Bal CURRENCY,"
+        " S4Bal CURRENCY);"
+        "INSERT INTO MemberBals VALUES ('abc', 0, 5, 0, 0), ('1001.5', 0, 5, 0, 0),"
+        " ('', 0, 5, 0, 0), ('1002', 0, 5, 0, 0), (' 1003.0 ', 0, 5, 0, 0);"));
+    EXPECT_EQ(run(2), lines({
+                          "Header|2024/04/05",
+                          "Account|JC234567B|2|y|125.00|0.00|25.00",
+                          "Account|JD345678C|2|y|90.00|0.00|0.00",
+                      }));
+}
+
+// Amounts are rounded to pence once, from the stored numbers: each contribution on its own, the
+// balance from the sum of both tables.
+TEST_F(MorlaineOneReturnTest, AmountsAreRoundedOnceFromTheStoredNumbers)
+{
+    sql(QStringLiteral(
+        "DELETE FROM MemberAllTrans; DELETE FROM MemberTrans;"
+        "INSERT INTO MemberAllTrans (MemberNo, TranDate, Tranvalue1, Narrative, Account) VALUES"
+        " (1002, '2023-05-01', 2.004999, NULL, 2), (1003, '2023-05-01', 0.0025, NULL, 2);"
+        "INSERT INTO MemberTrans (MemberNo, TranDate, Tranvalue1, Narrative, Account) VALUES"
+        " (1003, '2023-06-01', 0.0025, NULL, 2);"));
+    const std::string out = run(2);
+    EXPECT_TRUE(has(out, "Account|JC234567B|2|y|2.00|0.00|2.00\r\n")) << out;
+    // Two stored quarters of a penny: half a penny in the balance, nothing in each contribution.
+    EXPECT_TRUE(has(out, "Account|JD345678C|2|y|0.01|0.00|0.00\r\n")) << out;
+}
+
 TEST_F(MorlaineOneReturnTest, AFailedRunLeavesThePreviousReturn)
 {
     const std::string previous = run(2);
@@ -179,6 +213,15 @@ TEST_F(MorlaineOneReturnTest, AFailedRunLeavesThePreviousReturn)
         {"ALTER TABLE MemberBals RENAME COLUMN Memberno TO Member",
          "The column Memberno is not among the columns read from the table MemberBals (in the query "
          "\"Select * from MemberBals where S2Bal > 0 ;\")."},
+        // A line that would break the return, refused naming the member and the field.
+        {"UPDATE MemberMain SET NINumber = 'JC|34567B' WHERE MemberNo = 1002",
+         "for member 1002, the NI number \"JC|34567B\" holds a \"|\""},
+        {"UPDATE MemberMain SET NINumber = 'JC2' || char(13, 10) || 'NilRet' WHERE MemberNo = 1002",
+         "for member 1002, the NI number holds a line break"},
+        {"UPDATE MemberTrans SET Tranvalue1 = 1e20 WHERE MemberNo = 1003",
+         "for member 1003, the balance is more"},
+        {"UPDATE MemberAllTrans SET Tranvalue1 = -1e20 WHERE MemberNo = 1002",
+         "for member 1002, the balance is more"},
     };
     for (const auto &c : cases) {
         makeDatabase(QStringLiteral("morlaine1.sql"));
@@ -193,6 +236,10 @@ TEST_F(MorlaineOneReturnTest, AFailedRunLeavesThePreviousReturn)
         EXPECT_EQ(fileText(returns + QStringLiteral("/QELANRTN.txt")), previous) << c.damage;
         EXPECT_EQ(QDir(returns).entryList(QDir::Files | QDir::Hidden), QStringList{"QELANRTN.txt"});
     }
+    // A bar beyond the ninth character is cut away with the rest of the NI number.
+    makeDatabase(QStringLiteral("morlaine1.sql"));
+    sql(QStringLiteral("UPDATE MemberMain SET NINumber = 'JC234567B|X' WHERE MemberNo = 1002"));
+    EXPECT_EQ(run(2), previous);
 }
 
 TEST_F(MorlaineOneReturnTest, AMissingReturnsFolderIsReportedBeforeAnyQuery)

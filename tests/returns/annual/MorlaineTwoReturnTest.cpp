@@ -251,6 +251,33 @@ INSERT INTO MemberTrans (MemberNo, TranDate, TranValue1, Narrative, ProductCode)
     EXPECT_EQ(written(), lines({"Header|2024/04/05"}));
 }
 
+// As under Morlaine I: amounts rounded once from the stored numbers, and a line that would break
+// the return refused, naming the member.
+TEST_F(MorlaineTwoReturnTest, AmountsAreRoundedOnceAndABreakingLineIsRefused)
+{
+    main("INSERT INTO MemberMain VALUES (1, 'Ann', 'Ash', NULL, 'AA111111A'), (2, 'Ben', 'Birch', NULL, "
+         "'BB|22222B');"
+         "INSERT INTO MemberBalances (ProductCode, Memberno) VALUES ('QEL', 1);");
+    tran("INSERT INTO MemberAllTrans (MemberNo, TranDate, TranValue1, Narrative, ProductCode) VALUES"
+         " (1, '2023-05-01', 2.004999, NULL, 'QEL');"
+         "INSERT INTO MemberTrans (MemberNo, TranDate, TranValue1, Narrative, ProductCode) VALUES"
+         " (1, '2023-06-01', 0.0025, NULL, 'QEL'), (1, '2023-07-01', 0.0025, NULL, 'QEL');");
+    run(start, end, {QStringLiteral("QEL")});
+    // The balance 2.009999 in all; each contribution rounded on its own: 2.00 + 0.00 + 0.00.
+    const QByteArray previous = lines({"Header|2024/04/05", "Account|AA111111A|2|y|2.01|0.00|2.00"});
+    EXPECT_EQ(written(), previous);
+
+    main("INSERT INTO MemberBalances (ProductCode, Memberno) VALUES ('QEL', 2);");
+    try {
+        run(start, end, {QStringLiteral("QEL")});
+        ADD_FAILURE() << "a bar in an NI number was written";
+    } catch (const QelError &e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("for member 2, the NI number \"BB|22222B\"")))
+            << qPrintable(e.description());
+    }
+    EXPECT_EQ(written(), previous);
+}
+
 TEST_F(MorlaineTwoReturnTest, NoRowOfTheChosenProductsIsANilReturn)
 {
     main("INSERT INTO MemberMain VALUES (1, 'Ann', 'Ash', NULL, 'AA111111A');"

@@ -1,6 +1,7 @@
 #include "returns/periodic/PeriodicReturnFormat.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace PeriodicReturnFormat;
 
@@ -119,14 +120,120 @@ TEST(FieldForms, DatesAndAmountsInOtherStoredForms)
     EXPECT_EQ(dateField(Value::date(QDateTime(QDate(2006, 5, 1), QTime(23, 59)))),
               QStringLiteral("2006/05/01"));
     EXPECT_EQ(dateField(Value::integer(38838)), QStringLiteral("2006/05/01")); // a day count
-    EXPECT_EQ(dateField(text("unknown")), QStringLiteral("unknown"));
     EXPECT_EQ(dateField(kNull), QString());
+    EXPECT_EQ(dateField(text("")), QString());
 
     EXPECT_EQ(amountField(Value::integer(5)), QStringLiteral("5.00"));
     EXPECT_EQ(amountField(text(" 75.5 ")), QStringLiteral("75.50"));
-    EXPECT_EQ(amountField(text("n/a")), QStringLiteral("n/a"));
     EXPECT_EQ(amountField(amount(12345678)), QStringLiteral("1234.57"));
     EXPECT_EQ(amountField(kNull), QString());
+    EXPECT_EQ(amountField(text("")), QString());
+}
+
+// A value that would break its line is refused, naming its field; only the fields that the
+// kind's line writes count, and a reference counts as far as its nine characters reach.
+struct RefusalCase
+{
+    const char *name;
+    EventFields event;
+    const char *field; // nullptr: the line is written
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RefusalTest : public ::testing::TestWithParam<RefusalCase>
+{
+};
+
+TEST_P(RefusalTest, NamesTheFieldThatWouldBreakTheLine)
+{
+    const RefusalCase &c = GetParam();
+    if (!c.field) {
+        EXPECT_NO_THROW(eventLine(c.event));
+        return;
+    }
+    try {
+        const std::optional<QString> line = eventLine(c.event);
+        ADD_FAILURE() << "written: " << qPrintable(line.value_or(QStringLiteral("(no line)")));
+    } catch (const RefusedField &refused) {
+        EXPECT_EQ(refused.field.toStdString(), c.field);
+        EXPECT_FALSE(refused.reason.isEmpty());
+    }
+}
+
+EventFields event(const char *kind, Value crn, Value dob, Value amountValue, Value dod, Value type, Value ref)
+{
+    return {text(kind), crn, dob, amountValue, dod, type, ref};
+}
+
+const Value kCrn = text("AB123456C");
+const Value kDob = day(2012, 5, 14);
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"bar in the reference",
+                    event("Voucher", text("AB|23456C"), kDob, amount(0), kNull, kNull, kNull), "CRN"},
+        RefusalCase{"line break in the reference",
+                    event("RAA", text("R-1\r\nNilR"), kDob, amount(0), kNull, kNull, kNull), "CRN"},
+        RefusalCase{"bar past the ninth character is cut away",
+                    event("RAA", text("AB123456C|X"), kDob, amount(0), kNull, kNull, kNull), nullptr},
+        RefusalCase{"line break in the ref of an endowment",
+                    event("Endowment", kCrn, kDob, amount(0), kNull, text("1"), text("R-1\r\nNilReturn")),
+                    "Ref"},
+        RefusalCase{"lone line feed in the ref of an exception",
+                    event("Exception", kCrn, kDob, kNull, kNull, text("1"), text("R-1\nX")), "Ref"},
+        RefusalCase{"lone carriage return in the type",
+                    event("Exception", kCrn, kDob, kNull, kNull, text("1\r"), kNull), "Type"},
+        RefusalCase{"bar in the type of an endowment",
+                    event("Endowment", kCrn, kDob, amount(0), kNull, text("1|2"), kNull), "Type"},
+        RefusalCase{"a voucher writes no ref",
+                    event("Voucher", kCrn, kDob, amount(0), kNull, kNull, text("a|b\r\n")), nullptr},
+        RefusalCase{"no real date of birth",
+                    event("Voucher", kCrn, text("2015-02-29"), amount(0), kNull, kNull, kNull), "DOB"},
+        RefusalCase{"a date of birth that is no date",
+                    event("TransferedIn", kCrn, text("unknown"), kNull, kNull, kNull, kNull), "DOB"},
+        RefusalCase{"day count beyond the calendar",
+                    event("RAA", kCrn, Value::integer(999999999), amount(0), kNull, kNull, kNull), "DOB"},
+        RefusalCase{"no real date of death",
+                    event("ChildDeath", kCrn, kDob, kNull, text("31/04/2020"), kNull, kNull), "DOD"},
+        RefusalCase{"a transfer writes no date of death",
+                    event("TransferedIn", kCrn, kDob, kNull, text("31/04/2020"), kNull, kNull), nullptr},
+        RefusalCase{"amount beyond the field",
+                    event("Voucher", kCrn, kDob, Value::real(1e20), kNull, kNull, kNull), "Amount"},
+        RefusalCase{"negative amount beyond the field",
+                    event("Endowment", kCrn, kDob, Value::real(-1e20), kNull, text("1"), kNull), "Amount"},
+        RefusalCase{"amount that is no number", event("RAA", kCrn, kDob, text("n/a"), kNull, kNull, kNull),
+                    "Amount"},
+        RefusalCase{"an exception writes no amount",
+                    event("Exception", kCrn, kDob, Value::real(1e20), kNull, text("1"), kNull), nullptr},
+        RefusalCase{"another kind writes nothing",
+                    event("Bonus", text("A|\r\n"), text("x"), text("y"), kNull, kNull, kNull), nullptr}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    });
+
+TEST(FieldForms, AmountsAreRoundedOnceAndTheLargestIsWritten)
+{
+    EXPECT_EQ(amountField(Value::real(2.004999)), QStringLiteral("2.00"));
+    EXPECT_EQ(amountField(Value::real(2.675)), QStringLiteral("2.68"));
+    EXPECT_EQ(amountField(amount(std::numeric_limits<std::int64_t>::max())),
+              QStringLiteral("922337203685477.58"));
+}
+
+// A character outside the basic plane is written as one byte, so it counts as one of the nine.
+TEST(FieldForms, TheReferenceIsNineBytesWhateverItsCharacters)
+{
+    const QString wide = QString::fromUtf8("AB\U0001F600\U0001F600456C");
+    EXPECT_EQ(toWindows1252(crn9(Value::text(wide))), QByteArray("AB??456C "));
+    EXPECT_EQ(toWindows1252(crn9(Value::text(wide + QStringLiteral("XYZ")))), QByteArray("AB??456CX"));
 }
 
 TEST(FileParts, HeaderMarksAndLogCopyName)

@@ -7,10 +7,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -277,6 +279,150 @@ TEST_F(PeriodicReturnRun, ReplacesTheReturnWhateverTheCaseOfItsName)
     ASSERT_EQ(run().failure, Failure::None);
     EXPECT_EQ(QDir(returns).entryList(QDir::Files), QStringList{"irreturn.TXT"});
     EXPECT_EQ(readFile(returns + QStringLiteral("/irreturn.TXT")), kExampleReturn);
+}
+
+// Amounts are rounded to pence once, from the number the register holds.
+TEST_F(PeriodicReturnRun, AmountsAreRoundedOnceFromTheStoredNumber)
+{
+    insert(QStringLiteral("(1, 'Voucher', 'AA000001A', NULL, 2.004999, NULL, 0, NULL, ''),"
+                          "(2, 'Voucher', 'AA000002A', NULL, 2.675, NULL, 0, NULL, ''),"
+                          "(3, 'Voucher', 'AA000003A', NULL, -1.005, NULL, 0, NULL, ''),"
+                          "(4, 'Voucher', 'AA000004A', NULL, '2.004999', NULL, 0, NULL, ''),"
+                          "(5, 'Voucher', 'AA000005A', NULL, 922337203685477, NULL, 0, NULL, '')"));
+    load();
+    ASSERT_EQ(run().failure, Failure::None);
+    EXPECT_EQ(returnFile(), QByteArray("Header|2024/03/15\r\n"
+                                       "Voucher|AA000001A||2.00\r\n"
+                                       "Voucher|AA000002A||2.68\r\n"
+                                       "Voucher|AA000003A||-1.01\r\n"
+                                       "Voucher|AA000004A||2.00\r\n"
+                                       "Voucher|AA000005A||922337203685477.00\r\n"));
+}
+
+// An entry whose line would break the return stops the run before anything is written or
+// marked, named so that it can be found and corrected.
+TEST_F(PeriodicReturnRun, AnEntryThatWouldBreakTheReturnStopsTheRunNamed)
+{
+    const struct
+    {
+        const char *row;
+        const char *named;
+    } cases[] = {
+        {"(40, 'Endowment', 'AB000040C', '2006-05-01', 1, NULL, 0, 'R-1' || char(13, 10) || 'NilReturn', "
+         "'3')",
+         "the entry ID 40, CRN \"AB000040C\": its Ref holds a line break"},
+        {"(41, 'RAA', 'AB|00041C', '2006-05-01', 1, NULL, 0, NULL, '')",
+         "the entry ID 41, CRN \"AB|00041C\": its CRN holds a \"|\""},
+        {"(42, 'Voucher', 'AB000042C', '2006-05-01', 1e20, NULL, 0, NULL, '')",
+         "the entry ID 42, CRN \"AB000042C\": its Amount holds more than"},
+        {"(43, 'TransferedIn', 'AB000043C', '2015-02-29', 1, NULL, 0, NULL, '')",
+         "the entry ID 43, CRN \"AB000043C\": its DOB holds \"2015-02-29\", which is no date"},
+    };
+    insertExample(*this);
+    writeOldReturn();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        insert(QString::fromUtf8(c.row));
+        rows.close();
+        cn.close();
+        load();
+        const PeriodicReturnWriter::Outcome outcome = run();
+        EXPECT_EQ(outcome.failure, Failure::Entry);
+        EXPECT_TRUE(outcome.refusal.startsWith(QString::fromUtf8(c.named))) << qPrintable(outcome.refusal);
+        EXPECT_EQ(returnFile(), kOldReturn);
+        EXPECT_EQ(QDir(returns).entryList(QDir::Files | QDir::Hidden), QStringList{"IRReturn.txt"});
+        EXPECT_TRUE(logCopies().isEmpty());
+        EXPECT_EQ(marks().mid(0, 6), kExampleUnmarked);
+        testsupport::execSql(qel, QStringLiteral("DELETE FROM Qelmoras WHERE ID >= 40"));
+    }
+}
+
+// The register read-only when the window opened and writable at the run: the run reopens it,
+// and an amount edited meanwhile is still found changed rather than marked as sent.
+TEST_F(PeriodicReturnRun, ARowEditedWhileTheRegisterWasReopenedIsNotMarked)
+{
+    insertExample(*this);
+    writeOldReturn();
+    {
+        testsupport::WriteProtection protection(qel);
+        if (!protection.holds())
+            GTEST_SKIP() << "this system cannot write-protect a file against the tests";
+        load();
+    }
+    testsupport::execSql(qel, QStringLiteral("UPDATE Qelmoras SET Amount = 99.99 WHERE ID = 7"));
+
+    const PeriodicReturnWriter::Outcome outcome = run();
+    EXPECT_EQ(outcome.failure, Failure::RowChanged) << qPrintable(outcome.details);
+    EXPECT_TRUE(outcome.details.startsWith(QStringLiteral("ID 7, "))) << qPrintable(outcome.details);
+    EXPECT_EQ(returnFile(), kOldReturn);
+    EXPECT_EQ(marks(), kExampleUnmarked);
+}
+
+// The register refuses the marks after the new return has replaced the old one, and the old one
+// cannot be put back: the outcome says so, rather than that the old file is as it was.
+TEST_F(PeriodicReturnRun, ACommitThatFailsWhenTheOldFileCannotBePutBackSaysSo)
+{
+    insertExample(*this);
+    writeOldReturn();
+    load();
+    std::optional<testsupport::WriteProtection> lockedFolder;
+    PeriodicReturnWriter writer(cn, rows, inputs());
+    writer.setStageHook([&](PeriodicReturnWriter::Stage stage) {
+        if (stage != PeriodicReturnWriter::Stage::FileInPlace)
+            return;
+        hold("BEGIN; SELECT count(*) FROM Qelmoras;"); // the commit waits for this reader, then fails
+        lockedFolder.emplace(returns);                 // and the old file cannot be written back
+    });
+    const PeriodicReturnWriter::Outcome outcome = writer.run();
+    const bool folderWasLocked =
+        lockedFolder && !QFile(returns + QStringLiteral("/x")).open(QIODevice::WriteOnly);
+    lockedFolder.reset();
+    release();
+    if (!folderWasLocked)
+        GTEST_SKIP() << "this system cannot write-protect a folder against the tests";
+
+    EXPECT_EQ(outcome.failure, Failure::RegisterAfterReplacing) << qPrintable(outcome.details);
+    EXPECT_TRUE(outcome.details.contains(QStringLiteral("could not be put back")))
+        << qPrintable(outcome.details);
+    EXPECT_EQ(returnFile(), kExampleReturn);
+    EXPECT_EQ(marks(), kExampleUnmarked);
+    EXPECT_TRUE(logCopies().isEmpty());
+}
+
+// A return that is a link is replaced where it points, also through a relative link that leaves
+// the drive's folder; a return that could not be written into is not replaced.
+TEST_F(PeriodicReturnRun, AReturnBehindALinkIsReplacedWhereItPointsAndAReadOnlyOneIsNot)
+{
+    insertExample(*this);
+    const QString shared = env.root() + QStringLiteral("/shared");
+    QDir().mkpath(shared);
+    {
+        QFile old(shared + QStringLiteral("/IRReturn.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(kOldReturn);
+    }
+    // R:\Returns\IRReturn.txt -> ../../shared/IRReturn.txt, read from the drive's true folder.
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("../../shared/IRReturn.txt"), returns + QStringLiteral("/IRReturn.txt")));
+    load();
+    {
+        testsupport::WriteProtection protection(shared + QStringLiteral("/IRReturn.txt"));
+        if (protection.holds()) {
+            const PeriodicReturnWriter::Outcome refused = run();
+            EXPECT_EQ(refused.failure, Failure::ReturnFile);
+            EXPECT_TRUE(refused.details.contains(QStringLiteral("cannot be written")))
+                << qPrintable(refused.details);
+            EXPECT_EQ(readFile(shared + QStringLiteral("/IRReturn.txt")), kOldReturn);
+            EXPECT_EQ(marks(), kExampleUnmarked);
+        } else {
+            ADD_FAILURE() << "this system cannot write-protect a file against the tests";
+        }
+    }
+    const PeriodicReturnWriter::Outcome outcome = run();
+    EXPECT_EQ(outcome.failure, Failure::None) << qPrintable(outcome.details);
+    EXPECT_TRUE(QFileInfo(returns + QStringLiteral("/IRReturn.txt")).isSymLink());
+    EXPECT_EQ(readFile(shared + QStringLiteral("/IRReturn.txt")), kExampleReturn);
+    EXPECT_EQ(marks(), kExampleMarked);
 }
 
 // A failure at any step leaves the earlier file, no mark and no log copy; once its cause is gone,

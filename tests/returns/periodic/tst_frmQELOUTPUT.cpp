@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using platform::MaskEdBox;
 using platform::MessageBox;
@@ -165,8 +167,11 @@ private slots:
     void failedRunChangesNothing_data();
     void failedRunChangesNothing();
     void registerThatCannotBeOpened();
+    void entryThatWouldBreakTheReturn();
+    void failureAfterTheNewReturnReplacedTheOld();
     void recreate_data();
     void recreate();
+    void recreateOverALinkedOrReadOnlyReturn();
     void oneInstanceFromTheMainWindow();
 };
 
@@ -421,6 +426,50 @@ void tst_frmQELOUTPUT::registerThatCannotBeOpened()
     QCOMPARE(int(QSqlDatabase::connectionNames().size()), connections);
 }
 
+// An entry whose line would break the return: the run stops before anything is written or
+// marked, and the message names the entry and the field.
+void tst_frmQELOUTPUT::entryThatWouldBreakTheReturn()
+{
+    World world;
+    testsupport::execSql(
+        world.qel,
+        QStringLiteral("UPDATE Qelmoras SET Amount = 1e20 WHERE ID = 30;"
+                       "UPDATE Qelmoras SET Ref = 'R-1' || char(13, 10) || 'NilReturn' WHERE ID = 7;"));
+    const QByteArray old = "Header|2024/04/30\r\nNilReturn\r\n";
+    writeFile(world.returns + QStringLiteral("/IRReturn.txt"), old);
+    Window win;
+    QVERIFY(win.open());
+    QVERIFY(win.createByKeys());
+    QCOMPARE(MessageBox::calls().size(), 1);
+    const platform::MessageBoxCall call = MessageBox::calls().first();
+    // Entries in the list's order: the RAA comes before the voucher, whose Ref is not written.
+    QVERIFY2(call.text.startsWith(QStringLiteral("The return has not been created: the entry ID 30, CRN "
+                                                 "\"AB12345_\": its Amount holds more than the return can "
+                                                 "write as an amount")),
+             qPrintable(call.text));
+    QVERIFY(call.text.contains(QStringLiteral("No entry has been marked as sent")));
+    QCOMPARE(call.icon, MsgIcon::Exclamation);
+    QCOMPARE(world.returnFile(), old);
+    QCOMPARE(world.marks(), kUnmarked);
+    QVERIFY(QDir(world.temp).entryList(QDir::Files).isEmpty());
+    QCOMPARE(QDir(world.returns).entryList(QDir::Files | QDir::Hidden), QStringList{"IRReturn.txt"});
+    QCOMPARE(win.buttons(), QStringLiteral("-RX"));
+}
+
+// The register refused the marks after the new return had replaced the old one, which could not
+// be put back: the message says what the folder holds now, not that the old file is as it was.
+void tst_frmQELOUTPUT::failureAfterTheNewReturnReplacedTheOld()
+{
+    PeriodicReturnWriter::Outcome outcome;
+    outcome.failure = PeriodicReturnWriter::Failure::RegisterAfterReplacing;
+    outcome.returnFile = QStringLiteral("R:\\IRReturns\\IRReturn.txt");
+    const QString text = frmQELOUTPUT::failureText(outcome);
+    QVERIFY2(text.contains(QStringLiteral("no entry has been marked as sent")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("R:\\IRReturns\\IRReturn.txt now holds the new return")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("is as it was")), qPrintable(text));
+}
+
 void tst_frmQELOUTPUT::recreate_data()
 {
     QTest::addColumn<QString>("chosen"); // "" cancels; a name in the log folder
@@ -490,6 +539,45 @@ void tst_frmQELOUTPUT::recreate()
         QCOMPARE(readFile(world.returns + QStringLiteral("/irreturn.TXT")), kReturn);
         QCOMPARE(world.marks(), kMarked);
         QCOMPARE(win.buttons(), QStringLiteral("--X"));
+    }
+}
+
+// The return a link whose "../" leaves the drive's folder: replaced where the link points. A
+// return that could not be written into is not replaced.
+void tst_frmQELOUTPUT::recreateOverALinkedOrReadOnlyReturn()
+{
+    World world;
+    const QByteArray log = "Header|2024/05/31\r\nVoucher|AB000001A|2012/05/14|9.99\r\n";
+    writeFile(world.temp + QStringLiteral("/ZV31052024-0931.LOG"), log);
+    const QString shared = world.env.root() + QStringLiteral("/shared");
+    QDir().mkpath(shared);
+    const QByteArray old = "Header|2024/04/30\r\nNilReturn\r\n";
+    writeFile(shared + QStringLiteral("/IRReturn.txt"), old);
+    QVERIFY(QFile::link(QStringLiteral("../../shared/IRReturn.txt"),
+                        world.returns + QStringLiteral("/IRReturn.txt")));
+    const QString failed = QStringLiteral("Unable to re-create document from log file");
+    const QString done =
+        QStringLiteral("ASCII file  [R:\\IRReturns\\IRReturn.txt]  has been re-created from the log file.");
+
+    for (const bool readOnly : {true, false}) {
+        MessageBox::clearCalls();
+        platform::FileDialog::clearRequests();
+        std::optional<testsupport::WriteProtection> protection;
+        if (readOnly) {
+            protection.emplace(shared + QStringLiteral("/IRReturn.txt"));
+            if (!protection->holds())
+                QSKIP("this system cannot write-protect a file against the tests");
+        }
+        Window win;
+        QVERIFY(win.open());
+        platform::FileDialog::setNextAnswer(world.temp + QStringLiteral("/ZV31052024-0931.LOG"));
+        QTest::keyClick(win.w.get(), Qt::Key_R, Qt::AltModifier);
+        QTRY_COMPARE(win.buttons(), QStringLiteral("--X"));
+        QCOMPARE(texts(), QStringList{readOnly ? failed : done});
+        protection.reset();
+        QCOMPARE(readFile(shared + QStringLiteral("/IRReturn.txt")), readOnly ? old : log);
+        QVERIFY(QFileInfo(world.returns + QStringLiteral("/IRReturn.txt")).isSymLink());
+        win.w->close();
     }
 }
 
