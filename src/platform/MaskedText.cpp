@@ -149,13 +149,15 @@ void MaskedText::erase(int from, int to)
 
 int MaskedText::backspace(int caret)
 {
-    for (int p = std::min(caret, length()) - 1; p >= 0; --p) {
+    // Clamped first, so that a caret as small as INT_MIN cannot overflow.
+    const int from = std::clamp(caret, 0, length());
+    for (int p = from - 1; p >= 0; --p) {
         if (!isLiteral(p)) {
             m_cells[p] = QChar();
             return p;
         }
     }
-    return caret;
+    return from;
 }
 
 int MaskedText::deleteForward(int caret)

@@ -140,6 +140,8 @@ void tst_MaskedText::emptyingPositions_data()
     QTest::newRow("backspace over a literal") << "backspace" << 3 << "1_/06/2010" << 1;
     QTest::newRow("backspace at the end") << "backspace" << 10 << "15/06/201_" << 9;
     QTest::newRow("backspace at the start") << "backspace" << 0 << "15/06/2010" << 0;
+    QTest::newRow("backspace far before the start") << "backspace" << INT_MIN << "15/06/2010" << 0;
+    QTest::newRow("backspace far past the end") << "backspace" << INT_MAX << "15/06/201_" << 9;
     QTest::newRow("delete at a literal") << "delete" << 2 << "15/_6/2010" << 4;
     QTest::newRow("delete steps past a literal") << "delete" << 1 << "1_/06/2010" << 3;
     QTest::newRow("delete at the end") << "delete" << 10 << "15/06/2010" << 10;
