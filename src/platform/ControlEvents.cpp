@@ -1,7 +1,7 @@
 // qel: gui
 #include "platform/ControlEvents.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -35,9 +35,18 @@ int keyAsciiOf(const QKeyEvent *e)
     return text.at(0).unicode();
 }
 
-bool isWindowActivation(const QFocusEvent *e)
+// A focus loss that is no move to another control: the window was deactivated, or a popup (a
+// combo box's own list, a menu) took the keyboard for a while.
+bool isNoLeave(const QFocusEvent *e)
 {
-    return e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
+        return true;
+    // A combo box that opens its list the first time hands the focus to the list inside it
+    // with no reason given.
+    const QWidget *to = QApplication::focusWidget();
+    if (to)
+        return to->window()->windowType() == Qt::Popup;
+    return QApplication::activePopupWidget() != nullptr;
 }
 } // namespace
 
@@ -106,7 +115,7 @@ bool ControlEvents::eventFilter(QObject *watched, QEvent *event)
         const bool in = event->type() == QEvent::FocusIn;
         // A control keeps the focus, as far as its handlers know, while its window is merely
         // deactivated; it gets it back on reactivation without a second GotFocus.
-        if (!in && isWindowActivation(static_cast<QFocusEvent *>(event)))
+        if (!in && isNoLeave(static_cast<QFocusEvent *>(event)))
             break;
         if (in == m_hasFocus)
             break;

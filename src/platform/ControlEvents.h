@@ -14,7 +14,8 @@ namespace platform {
 //   the key; another code replaces it. Tab is focus navigation and never reaches it, and keys
 //   without a character (arrows, Delete, F-keys) do not either.
 // - GotFocus and LostFocus fire when the focus moves between controls, not when the window
-//   itself is activated or deactivated (as when a message box opens over it).
+//   itself is activated or deactivated (as when a message box opens over it), nor when a
+//   control opens a popup of its own (a combo box's list) and gets the focus back from it.
 class ControlEvents : public QObject
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "platform/Appearance.h"
 #include "platform/Beep.h"
 #include "platform/Clock.h"
+#include "platform/ComboBox.h"
 #include "platform/CommandButton.h"
 #include "platform/ControlEvents.h"
 #include "platform/Hourglass.h"
@@ -122,12 +123,8 @@ void frmQELMaint::buildControls()
         placeTwips(l, captionLeft, rowTop(row++) + 45, captionWidth, 255);
 
     auto combo = [&](const char *name) {
-        auto *c = new QComboBox(fraLabels);
+        auto *c = new platform::ComboBox(fraLabels);
         c->setObjectName(QLatin1String(name));
-        c->setEditable(true);
-        // A list of fixed entries that also takes free text: nothing is added or completed.
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->setCompleter(nullptr);
         c->setEditText(QStringLiteral("Combo1"));
         return c;
     };

@@ -196,6 +196,9 @@ private slots:
     void deleteAndReject();
     void refusedDeleteKeepsTheScreen();
     void fieldKeysAndColours();
+    void typeChosenFromTheList_data();
+    void typeChosenFromTheList();
+    void wheelChangesNoBox();
     void viewOpensTheEnquiryWindow();
     void failingQueriesAreReported();
     void saveRefusedAsReadOnlySucceedsOnceWritable();
@@ -1119,6 +1122,79 @@ void tst_frmQELMaint::fieldKeysAndColours()
     QCOMPARE(win.label("lblAge"), QStringLiteral("13"));
     QTest::keyClick(win.dob(), Qt::Key_Backspace);
     QCOMPARE(win.label("lblAge"), QString());
+}
+
+void tst_frmQELMaint::typeChosenFromTheList_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Alt+Down") << "Alt+Down";
+    QTest::newRow("F4") << "F4";
+    QTest::newRow("mouse on the arrow") << "mouse";
+}
+
+// In a newly opened window, so that the list opens for the first time: opening it is no leave,
+// and closing it no entry that would rebuild the list over the pick.
+void tst_frmQELMaint::typeChosenFromTheList()
+{
+    QFETCH(QString, how);
+    World world;
+    world.insert(
+        QStringLiteral("'Endowment', 'EN0000001', '2016-01-01', 5, 90001, NULL, 0, NULL, NULL, '2'"));
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("EN0000001"));
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    QCOMPARE(win.type()->currentText(), QStringLiteral("Universal Age 7 (2)"));
+
+    QComboBox *type = win.type();
+    QVERIFY(testsupport::openList(type, how));
+    QCOMPARE(type->count(), 9);
+    QVERIFY(testsupport::pickFromList(type, 1, how == QLatin1String("mouse")));
+    QTRY_VERIFY(type->hasFocus());
+    QCOMPARE(type->currentText(), QStringLiteral("Additional endowment (1)"));
+
+    QTest::keyClick(type, Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 0); // no warning of a missing type
+    const QList<QVariantMap> rows = rowsOf(world.qel, QStringLiteral("SELECT Type FROM Qelmoras"));
+    QCOMPARE(rows.first().value("Type").toString(), QStringLiteral("1"));
+}
+
+// A wheel over a box that has not the focus changes nothing and moves no focus, so the box
+// being typed in keeps it and runs no leave rule.
+void tst_frmQELMaint::wheelChangesNoBox()
+{
+    World world;
+    world.insert(QStringLiteral("'Endowment', 'WH0000001', '2011-01-01', 5, 90001, NULL, 0, NULL, NULL, ''"));
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("WH0000001"));
+    testsupport::wheelOver(win.entity(), 1);
+    testsupport::wheelOver(win.type(), 1);
+    QVERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 0);
+    QCOMPARE(win.buttons(), kWaiting);
+    QCOMPARE(win.entity()->currentText(), QString());
+
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    QCOMPARE(win.buttons(), kEditing);
+    QVERIFY(testsupport::giveFocus(win.amount()));
+    testsupport::wheelOver(win.entity(), 1);
+    testsupport::wheelOver(win.type(), 1);
+    QVERIFY(win.amount()->hasFocus());
+    QCOMPARE(win.entity()->currentText(), QStringLiteral("Endowment"));
+    QCOMPARE(win.type()->currentText(), QString());
+
+    // Saved as shown: no type, after the warning.
+    MessageBox::setNextAnswer(MsgAnswer::Yes);
+    QTest::keyClick(win.amount(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 1);
+    const QVariantMap row = rowsOf(world.qel, QStringLiteral("SELECT Entity, Type FROM Qelmoras")).first();
+    QCOMPARE(row.value("Entity").toString(), QStringLiteral("Endowment"));
+    QCOMPARE(row.value("Type").toString(), QString());
 }
 
 void tst_frmQELMaint::viewOpensTheEnquiryWindow()
