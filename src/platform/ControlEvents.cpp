@@ -1,9 +1,12 @@
 // qel: gui
 #include "platform/ControlEvents.h"
 
+#include "platform/MessageBox.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace platform {
@@ -12,6 +15,8 @@ namespace {
 // A replacement key that a handler asked for is delivered once, untouched by the handler.
 bool g_delivering = false;
 QList<ControlEvents *> g_all;
+// The control that the focus was on its way to when a leave handler showed a message.
+QPointer<QWidget> g_refusedTarget;
 
 int keyAsciiOf(const QKeyEvent *e)
 {
@@ -84,6 +89,11 @@ void ControlEvents::onLostFocus(QWidget *control, Handler handler)
     of(control)->m_lostFocus = std::move(handler);
 }
 
+bool ControlEvents::leaveRefusedFor(const QWidget *control)
+{
+    return control && g_refusedTarget == control;
+}
+
 bool ControlEvents::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -138,8 +148,16 @@ bool ControlEvents::eventFilter(QObject *watched, QEvent *event)
         }
         m_hasFocus = in;
         const Handler handler = in ? m_gotFocus : m_lostFocus;
+        // The focus has already been given to the control being entered.
+        const QPointer<QWidget> target = in ? nullptr : QApplication::focusWidget();
+        const int messages = MessageBox::shownCount();
         if (handler)
             handler();
+        if (target && MessageBox::shownCount() != messages) {
+            g_refusedTarget = target;
+            QMetaObject::invokeMethod(
+                qApp, [] { g_refusedTarget = nullptr; }, Qt::QueuedConnection);
+        }
         return true;
     }
     default:

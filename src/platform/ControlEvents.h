@@ -28,6 +28,12 @@ public:
     static void onLostFocus(QWidget *control, Handler handler);
     ~ControlEvents() override;
 
+    // True while the focus move to this control that is now under way was refused: the
+    // LostFocus handler of the control being left showed a message. A click or an access key
+    // that moved the focus then goes no further, as when a message box takes the mouse button
+    // from a button being pressed. It holds until the program next waits for input.
+    static bool leaveRefusedFor(const QWidget *control);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
