@@ -169,6 +169,15 @@ int MaskedText::deleteForward(int caret)
     return pastLiterals(target + 1);
 }
 
+int MaskedText::endOfTyping() const
+{
+    for (int p = length() - 1; p >= 0; --p) {
+        if (!isLiteral(p) && !m_cells.at(p).isNull())
+            return pastLiterals(p + 1);
+    }
+    return pastLiterals(0);
+}
+
 std::optional<QChar> MaskedText::accepted(int pos, QChar c) const
 {
     const Position &position = m_positions.at(pos);

@@ -17,6 +17,7 @@
 #include "platform/Hourglass.h"
 #include "platform/MaskEdBox.h"
 #include "platform/MessageBox.h"
+#include "platform/TextBox.h"
 #include "register/EventTypes.h"
 #include "register/MaintRules.h"
 #include "register/frmQELView.h"
@@ -131,7 +132,7 @@ void frmQELMaint::buildControls()
     cboEntity = combo("cboEntity");
     placeTwips(cboEntity, inputLeft, rowTop(0), 1935, 315);
 
-    txtMemberNo = new QLineEdit(fraLabels);
+    txtMemberNo = new platform::TextBox(fraLabels);
     txtMemberNo->setObjectName(QStringLiteral("txtMemberNo"));
     txtMemberNo->setMaxLength(8);
     placeTwips(txtMemberNo, inputLeft, rowTop(1), 1215, 315);

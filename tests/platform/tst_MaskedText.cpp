@@ -31,6 +31,8 @@ private slots:
     void insertingText_data();
     void insertingText();
     void promptCharacter();
+    void endOfTyping_data();
+    void endOfTyping();
 };
 
 void tst_MaskedText::layingText_data()
@@ -207,6 +209,29 @@ void tst_MaskedText::promptCharacter()
     content.lay("*2/3*");
     QCOMPARE(content.displayed(), QStringLiteral("*2/3*"));
     QCOMPARE(content.typed(), QStringLiteral("23"));
+}
+
+void tst_MaskedText::endOfTyping_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("end");
+
+    // clang-format off
+    QTest::newRow("empty date") << "##/##/####" << "" << 0;
+    QTest::newRow("day typed: past the slash") << "##/##/####" << "15" << 3;
+    QTest::newRow("a gap before the year") << "##/##/####" << "__/__/2010" << 10;
+    QTest::newRow("full") << "##/##/####" << "15/06/2010" << 10;
+    QTest::newRow("reference begun") << ">AA999999a" << "AB" << 2;
+    QTest::newRow("leading literal") << "(###)" << "" << 1;
+    // clang-format on
+}
+
+void tst_MaskedText::endOfTyping()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, text);
+    QTEST(laid(mask, text).endOfTyping(), "end");
 }
 
 QTEST_GUILESS_MAIN(tst_MaskedText)

@@ -199,6 +199,7 @@ private slots:
     void typeChosenFromTheList_data();
     void typeChosenFromTheList();
     void wheelChangesNoBox();
+    void mouseIntoTheBoxesKeepsWhatIsTyped();
     void viewOpensTheEnquiryWindow();
     void failingQueriesAreReported();
     void saveRefusedAsReadOnlySucceedsOnceWritable();
@@ -1091,15 +1092,18 @@ void tst_frmQELMaint::fieldKeysAndColours()
     win.amount()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(win.amount()->hasFocus());
 
-    // The amount box: entering selects all; "." then gives "0." and two decimals at most.
+    // The amount box: entering selects all; "." then gives "0." and two decimals at most, a
+    // third refused with a beep.
     QCOMPARE(shownBackground(win.amount()), kCyan);
     QCOMPARE(win.amount()->SelLength(), 8);
-    QTest::keyClicks(win.amount(), QStringLiteral(".501"));
-    QCOMPARE(win.amount()->Text(), QStringLiteral("0.50"));
+    QTest::keyClicks(win.amount(), QStringLiteral(".50"));
     QCOMPARE(platform::Beep::count(), 0);
+    QTest::keyClicks(win.amount(), QStringLiteral("1"));
+    QCOMPARE(win.amount()->Text(), QStringLiteral("0.50"));
+    QCOMPARE(platform::Beep::count(), 1);
     // Enter moves on, with a beep.
     QVERIFY(win.enterTo(win.amount(), win.type()));
-    QCOMPARE(platform::Beep::count(), 1);
+    QCOMPARE(platform::Beep::count(), 2);
     QCOMPARE(win.type()->count(), 0);
     QCOMPARE(win.amount()->Text(), QStringLiteral("0.50"));
 
@@ -1195,6 +1199,65 @@ void tst_frmQELMaint::wheelChangesNoBox()
     const QVariantMap row = rowsOf(world.qel, QStringLiteral("SELECT Entity, Type FROM Qelmoras")).first();
     QCOMPARE(row.value("Entity").toString(), QStringLiteral("Endowment"));
     QCOMPARE(row.value("Type").toString(), QString());
+}
+
+// Clicks into the masked boxes, in the middle or to the right of the prompts, then typing: what
+// is typed is what is kept, saved and looked up.
+void tst_frmQELMaint::mouseIntoTheBoxesKeepsWhatIsTyped()
+{
+    World world;
+    testsupport::execSql(world.qel,
+                         QStringLiteral("INSERT INTO Qelmoras (ID, Entity, CRN, DOB, Amount, MemberNo, "
+                                        "RecordOutput, Type) VALUES "
+                                        "(12, 'RAA', 'ID0000012', '2015-01-01', 1, 0, 0, ''),"
+                                        "(123, 'Voucher', 'ID0000123', '2012-03-04', 2, 0, 0, '');"));
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    auto click = [](QLineEdit *box, bool right) {
+        QTest::mouseClick(box, Qt::LeftButton, {},
+                          right ? QPoint(box->width() - 4, box->height() / 2) : box->rect().center());
+        return QTest::qWaitFor([box] { return box->hasFocus(); });
+    };
+
+    QVERIFY(click(win.urn(), true));
+    QTest::keyClicks(win.urn(), QStringLiteral("mk123456a"));
+    QCOMPARE(win.urn()->Text(), QStringLiteral("MK123456A"));
+    MessageBox::setNextAnswer(MsgAnswer::Yes);
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    QTest::keyClicks(win.entity(), QStringLiteral("RAA"));
+    // The member number box too: a second visit by mouse replaces what the first typed.
+    QVERIFY(click(win.memberNo(), false));
+    QTest::keyClicks(win.memberNo(), QStringLiteral("4242"));
+    QVERIFY(click(win.dob(), false));
+    QCOMPARE(win.label("lblName"), QStringLiteral("Not known"));
+    QVERIFY(click(win.memberNo(), false));
+    QTest::keyClicks(win.memberNo(), QStringLiteral("90002"));
+    QCOMPARE(win.memberNo()->text(), QStringLiteral("90002"));
+    QVERIFY(click(win.dob(), false));
+    QTest::keyClicks(win.dob(), QStringLiteral("01022015"));
+    QVERIFY(click(win.amount(), false));
+    QTest::keyClicks(win.amount(), QStringLiteral("12.5"));
+    QCOMPARE(win.amount()->Text(), QStringLiteral("12.5"));
+    QCOMPARE(platform::Beep::count(), 0);
+    QTest::keyClick(win.amount(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(win.urn()->hasFocus());
+    const QVariantMap saved =
+        rowsOf(world.qel, QStringLiteral("SELECT CRN, MemberNo, DOB, Amount FROM Qelmoras WHERE ID > 123"))
+            .first();
+    QCOMPARE(saved.value("CRN").toString(), QStringLiteral("MK123456A"));
+    QCOMPARE(saved.value("MemberNo").toInt(), 90002);
+    QCOMPARE(saved.value("DOB").toString(), QStringLiteral("2015-02-01"));
+    QCOMPARE(saved.value("Amount").toDouble(), 12.5);
+
+    QVERIFY(click(win.id(), true));
+    QTest::keyClicks(win.id(), QStringLiteral("123"));
+    QTest::keyClick(win.id(), Qt::Key_Tab);
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(win.urn()->Text(), QStringLiteral("ID0000123"));
+    QCOMPARE(win.entity()->currentText(), QStringLiteral("Voucher"));
+    QCOMPARE(MessageBox::calls().size(), 1); // the create question only
+    QCOMPARE(platform::Beep::count(), 0);
 }
 
 void tst_frmQELMaint::viewOpensTheEnquiryWindow()

@@ -163,6 +163,7 @@ private slots:
     void createAndCreateAgain();
     void invalidPeriodEndStopsTheButton_data();
     void invalidPeriodEndStopsTheButton();
+    void mouseEntryIntoThePeriodEnd();
     void logCopyThatFails();
     void failedRunChangesNothing_data();
     void failedRunChangesNothing();
@@ -354,6 +355,22 @@ void tst_frmQELOUTPUT::invalidPeriodEndStopsTheButton()
     QTRY_COMPARE(MessageBox::calls().size(), 2);
     QCOMPARE(MessageBox::calls().at(1).text, kCreated);
     QCOMPARE(world.returnFile(), kReturn);
+}
+
+void tst_frmQELOUTPUT::mouseEntryIntoThePeriodEnd()
+{
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    QVERIFY(testsupport::giveFocus(win.list()));
+    QTest::mouseClick(win.periodEnd(), Qt::LeftButton, {}, win.periodEnd()->rect().center());
+    QTRY_VERIFY(win.periodEnd()->hasFocus());
+    QTest::keyClicks(win.periodEnd(), QStringLiteral("15052024"));
+    QCOMPARE(win.periodEnd()->Text(), QStringLiteral("15/05/2024"));
+    QVERIFY(testsupport::enterTo(win.periodEnd(), win.create()));
+    QTest::keyClick(win.create(), Qt::Key_Return);
+    QTRY_COMPARE(texts(), QStringList{kCreated});
+    QCOMPARE(world.returnFile(), QByteArray(kReturn).replace("2024/05/31", "2024/05/15"));
 }
 
 // "C:\Temp" gone: the copy's message, then the run ends as usual.
