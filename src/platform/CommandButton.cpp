@@ -1,7 +1,10 @@
 // qel: gui
 #include "platform/CommandButton.h"
 
+#include "platform/ControlEvents.h"
+
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QShortcutEvent>
 
@@ -20,13 +23,23 @@ bool CommandButton::event(QEvent *event)
         QPointer<CommandButton> self(this);
         if (focusPolicy() != Qt::NoFocus)
             setFocus(Qt::ShortcutFocusReason);
-        // The leave handler may have disabled or hidden the button, as it would before a
-        // mouse button is released over it.
-        if (self && isEnabled() && isVisible())
+        // The leave handler may have refused the leave, or disabled or hidden the button, as it
+        // would before a mouse button is released over it.
+        if (self && !ControlEvents::leaveRefusedFor(this) && isEnabled() && isVisible())
             click();
         return true;
     }
     return QPushButton::event(event);
+}
+
+void CommandButton::mousePressEvent(QMouseEvent *event)
+{
+    // The press has moved the focus already; the button does not go down when that was refused.
+    if (ControlEvents::leaveRefusedFor(this)) {
+        event->accept();
+        return;
+    }
+    QPushButton::mousePressEvent(event);
 }
 
 bool CommandButton::focusNextPrevChild(bool next)

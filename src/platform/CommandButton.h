@@ -10,6 +10,9 @@ namespace platform {
 // being left runs its leave handler, and then clicks it, as a mouse click does. A button that
 // the leave handler disables keeps the focus instead of handing it to the next control, whose
 // focus handler would otherwise run in the middle of the leave handler.
+//
+// A leave handler that shows a message has refused the leave (or asked the user something
+// first): the click, by mouse or by access key, that moved the focus then goes no further.
 class CommandButton : public QPushButton
 {
     Q_OBJECT
@@ -20,6 +23,7 @@ protected:
     bool event(QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 };
 
 } // namespace platform

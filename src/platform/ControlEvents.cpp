@@ -1,9 +1,12 @@
 // qel: gui
 #include "platform/ControlEvents.h"
 
-#include <QCoreApplication>
+#include "platform/MessageBox.h"
+
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace platform {
@@ -12,6 +15,8 @@ namespace {
 // A replacement key that a handler asked for is delivered once, untouched by the handler.
 bool g_delivering = false;
 QList<ControlEvents *> g_all;
+// The control that the focus was on its way to when a leave handler showed a message.
+QPointer<QWidget> g_refusedTarget;
 
 int keyAsciiOf(const QKeyEvent *e)
 {
@@ -35,9 +40,18 @@ int keyAsciiOf(const QKeyEvent *e)
     return text.at(0).unicode();
 }
 
-bool isWindowActivation(const QFocusEvent *e)
+// A focus loss that is no move to another control: the window was deactivated, or a popup (a
+// combo box's own list, a menu) took the keyboard for a while.
+bool isNoLeave(const QFocusEvent *e)
 {
-    return e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
+        return true;
+    // A combo box that opens its list the first time hands the focus to the list inside it
+    // with no reason given.
+    const QWidget *to = QApplication::focusWidget();
+    if (to)
+        return to->window()->windowType() == Qt::Popup;
+    return QApplication::activePopupWidget() != nullptr;
 }
 } // namespace
 
@@ -75,6 +89,11 @@ void ControlEvents::onLostFocus(QWidget *control, Handler handler)
     of(control)->m_lostFocus = std::move(handler);
 }
 
+bool ControlEvents::leaveRefusedFor(const QWidget *control)
+{
+    return control && g_refusedTarget == control;
+}
+
 bool ControlEvents::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -106,7 +125,7 @@ bool ControlEvents::eventFilter(QObject *watched, QEvent *event)
         const bool in = event->type() == QEvent::FocusIn;
         // A control keeps the focus, as far as its handlers know, while its window is merely
         // deactivated; it gets it back on reactivation without a second GotFocus.
-        if (!in && isWindowActivation(static_cast<QFocusEvent *>(event)))
+        if (!in && isNoLeave(static_cast<QFocusEvent *>(event)))
             break;
         if (in == m_hasFocus)
             break;
@@ -129,8 +148,16 @@ bool ControlEvents::eventFilter(QObject *watched, QEvent *event)
         }
         m_hasFocus = in;
         const Handler handler = in ? m_gotFocus : m_lostFocus;
+        // The focus has already been given to the control being entered.
+        const QPointer<QWidget> target = in ? nullptr : QApplication::focusWidget();
+        const int messages = MessageBox::shownCount();
         if (handler)
             handler();
+        if (target && MessageBox::shownCount() != messages) {
+            g_refusedTarget = target;
+            QMetaObject::invokeMethod(
+                qApp, [] { g_refusedTarget = nullptr; }, Qt::QueuedConnection);
+        }
         return true;
     }
     default:

@@ -14,7 +14,8 @@ namespace platform {
 //   the key; another code replaces it. Tab is focus navigation and never reaches it, and keys
 //   without a character (arrows, Delete, F-keys) do not either.
 // - GotFocus and LostFocus fire when the focus moves between controls, not when the window
-//   itself is activated or deactivated (as when a message box opens over it).
+//   itself is activated or deactivated (as when a message box opens over it), nor when a
+//   control opens a popup of its own (a combo box's list) and gets the focus back from it.
 class ControlEvents : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,12 @@ public:
     static void onGotFocus(QWidget *control, Handler handler);
     static void onLostFocus(QWidget *control, Handler handler);
     ~ControlEvents() override;
+
+    // True while the focus move to this control that is now under way was refused: the
+    // LostFocus handler of the control being left showed a message. A click or an access key
+    // that moved the focus then goes no further, as when a message box takes the mouse button
+    // from a button being pressed. It holds until the program next waits for input.
+    static bool leaveRefusedFor(const QWidget *control);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

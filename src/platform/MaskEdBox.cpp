@@ -51,7 +51,7 @@ bool isTypedCharacter(const QKeyEvent *event)
 } // namespace
 
 MaskEdBox::MaskEdBox(QWidget *parent)
-    : QLineEdit(parent)
+    : TextBox(parent)
 {
     setValidator(new TypingLimit(this, [this](QString &input, int &pos) {
         if (masked() || m_writing)
@@ -142,7 +142,11 @@ void MaskEdBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QLineEdit::keyPressEvent(event);
+    const QString before = text();
+    TextBox::keyPressEvent(event);
+    // Held back by the typing limit.
+    if (!isReadOnly() && isTypedCharacter(event) && text() == before)
+        Beep::beep();
 }
 
 // Takes over every key that would change a masked text; the rest (moving, selecting, copying,
@@ -196,7 +200,7 @@ bool MaskEdBox::editMasked(QKeyEvent *event)
 void MaskEdBox::inputMethodEvent(QInputMethodEvent *event)
 {
     if (!masked() || isReadOnly()) {
-        QLineEdit::inputMethodEvent(event);
+        TextBox::inputMethodEvent(event);
         return;
     }
     // Composition is not shown in a masked box; only what is committed counts.
@@ -208,7 +212,7 @@ void MaskEdBox::inputMethodEvent(QInputMethodEvent *event)
 void MaskEdBox::contextMenuEvent(QContextMenuEvent *event)
 {
     if (!masked() || isReadOnly()) {
-        QLineEdit::contextMenuEvent(event);
+        TextBox::contextMenuEvent(event);
         return;
     }
     // The standard menu's editing actions would shift the text along; these go through the mask.
@@ -235,7 +239,7 @@ void MaskEdBox::contextMenuEvent(QContextMenuEvent *event)
 void MaskEdBox::dropEvent(QDropEvent *event)
 {
     if (!masked() || isReadOnly() || !event->mimeData()->hasText()) {
-        QLineEdit::dropEvent(event);
+        TextBox::dropEvent(event);
         return;
     }
     setCursorPosition(cursorPositionAt(event->position().toPoint()));
@@ -243,8 +247,19 @@ void MaskEdBox::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
 }
 
+void MaskEdBox::mousePressEvent(QMouseEvent *event)
+{
+    TextBox::mousePressEvent(event);
+    if (!holdingEntryPress() && masked() && event->button() == Qt::LeftButton && !hasSelectedText())
+        setCursorPosition(std::min(cursorPosition(), m_content.endOfTyping()));
+}
+
 void MaskEdBox::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (holdingEntryPress() && event->button() == Qt::LeftButton) {
+        TextBox::mouseReleaseEvent(event);
+        return;
+    }
     // The middle button pastes the selection clipboard where it is offered.
     const QClipboard *clipboard = QApplication::clipboard();
     if (masked() && !isReadOnly() && event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
@@ -253,7 +268,7 @@ void MaskEdBox::mouseReleaseEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    QLineEdit::mouseReleaseEvent(event);
+    TextBox::mouseReleaseEvent(event);
 }
 
 void MaskEdBox::typeMasked(QChar c)

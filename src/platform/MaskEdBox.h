@@ -2,8 +2,7 @@
 #pragma once
 
 #include "platform/MaskedText.h"
-
-#include <QLineEdit>
+#include "platform/TextBox.h"
 
 namespace platform {
 
@@ -12,8 +11,12 @@ namespace platform {
 // (see MaskedText). Without a mask it is a plain box whose typing stops at maxLength().
 //
 // KeyPress handlers (ControlEvents) see each key first; the masking happens in the box itself,
-// on whatever key they let through.
-class MaskEdBox : public QLineEdit
+// on whatever key they let through. A key that the box cannot take beeps.
+//
+// Entered with the mouse, the box is as entered with Tab (TextBox). A click in a masked box that
+// has the focus puts the caret no further than where typing carries on (the first position a key
+// can fill, in an empty box), so that every key typed next is kept.
+class MaskEdBox : public TextBox
 {
     Q_OBJECT
 public:
@@ -57,6 +60,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:

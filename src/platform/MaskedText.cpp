@@ -149,13 +149,15 @@ void MaskedText::erase(int from, int to)
 
 int MaskedText::backspace(int caret)
 {
-    for (int p = std::min(caret, length()) - 1; p >= 0; --p) {
+    // Clamped first, so that a caret as small as INT_MIN cannot overflow.
+    const int from = std::clamp(caret, 0, length());
+    for (int p = from - 1; p >= 0; --p) {
         if (!isLiteral(p)) {
             m_cells[p] = QChar();
             return p;
         }
     }
-    return caret;
+    return from;
 }
 
 int MaskedText::deleteForward(int caret)
@@ -165,6 +167,15 @@ int MaskedText::deleteForward(int caret)
         return caret;
     m_cells[target] = QChar();
     return pastLiterals(target + 1);
+}
+
+int MaskedText::endOfTyping() const
+{
+    for (int p = length() - 1; p >= 0; --p) {
+        if (!isLiteral(p) && !m_cells.at(p).isNull())
+            return pastLiterals(p + 1);
+    }
+    return pastLiterals(0);
 }
 
 std::optional<QChar> MaskedText::accepted(int pos, QChar c) const

@@ -61,6 +61,10 @@ public:
     // Empties the position at the caret (or the next one after literals) and steps past it.
     int deleteForward(int caret);
 
+    // Where typing carries on: just after the last filled position and the literals that follow
+    // it, or the first position a key can fill when nothing is typed.
+    int endOfTyping() const;
+
 private:
     enum class Kind { Digit, LetterOrDigit, Literal };
     enum class Case { AsTyped, Upper, Lower };

@@ -12,6 +12,7 @@ namespace platform {
 
 namespace {
 bool g_recording = false;
+int g_shown = 0;
 QQueue<MsgAnswer> g_answers;
 QList<MessageBoxCall> g_calls;
 
@@ -79,6 +80,7 @@ MsgAnswer MessageBox::show(QWidget *parent, const QString &text, const QString &
     const QList<MsgAnswer> answers = answersOf(buttons);
     const int defaultIndex = qBound(0, defaultButton - 1, int(answers.size()) - 1);
     const QString shownTitle = title.isEmpty() ? QStringLiteral("QEL") : title;
+    ++g_shown;
 
     if (g_recording) {
         g_calls.append({text, shownTitle, buttons, icon, defaultButton, details, Hourglass::showing()});
@@ -111,6 +113,11 @@ MsgAnswer MessageBox::show(QWidget *parent, const QString &text, const QString &
             return a;
     }
     return answers.at(defaultIndex);
+}
+
+int MessageBox::shownCount()
+{
+    return g_shown;
 }
 
 void MessageBox::setRecording(bool on)

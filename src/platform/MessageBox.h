@@ -33,6 +33,10 @@ public:
                           MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
                           int defaultButton = 1, const QString &details = QString());
 
+    // How many boxes have been shown so far, answered by the user or by a test: whoever called
+    // something that may ask can tell whether it did.
+    static int shownCount();
+
     // Tests: answer from a queue (or with the default button when it is empty) and record.
     static void setRecording(bool on);
     static void setNextAnswer(MsgAnswer answer);

@@ -24,10 +24,14 @@ AmountKey ValidValuesOnly(const QString &text, int selStart, int selLength, int 
 
     AmountKey result;
     result.key = key;
+    // A key that is dropped always beeps: a key lost without a sound is a figure the user
+    // believes typed.
     if (key >= '0' && key <= '9') {
         // Two decimals close the box to digits wherever the caret is.
-        if (point >= 0 && rest.size() - point - 1 >= 2)
+        if (point >= 0 && rest.size() - point - 1 >= 2) {
             result.key = 0;
+            result.beep = true;
+        }
     } else if (key == '.') {
         if (point >= 0) {
             result.key = 0;
@@ -38,8 +42,10 @@ AmountKey ValidValuesOnly(const QString &text, int selStart, int selLength, int 
             result.newSelStart = 2;
         }
     } else if (key == '-') {
-        if (hasMinus)
+        if (hasMinus) {
             result.key = 0;
+            result.beep = true;
+        }
     } else if (key == ',' || key == KeyBackspace) {
         // let through
     } else {

@@ -11,11 +11,13 @@
 #include "platform/Appearance.h"
 #include "platform/Beep.h"
 #include "platform/Clock.h"
+#include "platform/ComboBox.h"
 #include "platform/CommandButton.h"
 #include "platform/ControlEvents.h"
 #include "platform/Hourglass.h"
 #include "platform/MaskEdBox.h"
 #include "platform/MessageBox.h"
+#include "platform/TextBox.h"
 #include "register/EventTypes.h"
 #include "register/MaintRules.h"
 #include "register/frmQELView.h"
@@ -122,19 +124,15 @@ void frmQELMaint::buildControls()
         placeTwips(l, captionLeft, rowTop(row++) + 45, captionWidth, 255);
 
     auto combo = [&](const char *name) {
-        auto *c = new QComboBox(fraLabels);
+        auto *c = new platform::ComboBox(fraLabels);
         c->setObjectName(QLatin1String(name));
-        c->setEditable(true);
-        // A list of fixed entries that also takes free text: nothing is added or completed.
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->setCompleter(nullptr);
         c->setEditText(QStringLiteral("Combo1"));
         return c;
     };
     cboEntity = combo("cboEntity");
     placeTwips(cboEntity, inputLeft, rowTop(0), 1935, 315);
 
-    txtMemberNo = new QLineEdit(fraLabels);
+    txtMemberNo = new platform::TextBox(fraLabels);
     txtMemberNo->setObjectName(QStringLiteral("txtMemberNo"));
     txtMemberNo->setMaxLength(8);
     placeTwips(txtMemberNo, inputLeft, rowTop(1), 1215, 315);

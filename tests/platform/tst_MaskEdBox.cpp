@@ -35,6 +35,10 @@ private slots:
     void keyPressHandlerRunsFirst();
     void keyPressHandlerCanRewriteUnmaskedBox();
     void pasteAndCutKeepTheMask();
+    void mouseEntryActsAsTab_data();
+    void mouseEntryActsAsTab();
+    void clickInTheFocusedBox_data();
+    void clickInTheFocusedBox();
 
 private:
     // The box, and a line edit beside it to take the focus away.
@@ -276,6 +280,7 @@ void tst_MaskEdBox::unmaskedTypingStopsAtMaxLength()
     QCOMPARE(m_box->Text(), QStringLiteral("12345"));
 
     // A paste keeps what fits.
+    QCOMPARE(platform::Beep::count(), 3); // "d" and both "7"s held back, none silently
     m_box->setBoxText("a");
     m_box->setSelStart(1);
     QApplication::clipboard()->setText(QStringLiteral("xyz"));
@@ -350,6 +355,103 @@ void tst_MaskEdBox::pasteAndCutKeepTheMask()
     // A plain write past the box's own editing is held to the mask as well.
     m_box->QLineEdit::setText(QStringLiteral("01022003"));
     QCOMPARE(m_box->Text(), QStringLiteral("01/02/2003"));
+}
+
+namespace {
+// A point in the box: its middle, or near its right edge, past the shown text.
+QPoint pointIn(const QWidget *box, const QString &where)
+{
+    if (where == QLatin1String("right"))
+        return {box->width() - 4, box->height() / 2};
+    return box->rect().center();
+}
+} // namespace
+
+void tst_MaskEdBox::mouseEntryActsAsTab_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+
+    // clang-format off
+    QTest::newRow("short date, middle") << "99/99/99" << "06/04/23" << "middle" << "060423" << "06/04/23";
+    QTest::newRow("date, right of the text") << "##/##/####" << "15/06/2010" << "right" << "01022015" << "01/02/2015";
+    QTest::newRow("empty reference, right of the prompts") << ">AA999999a" << "" << "right" << "ab123456c" << "AB123456C";
+    QTest::newRow("empty number, right of the prompts") << "##########" << "" << "right" << "123" << "123_______";
+    QTest::newRow("no mask, middle") << "" << "____.__-" << "middle" << "12.5" << "12.5";
+    // clang-format on
+}
+
+// A click that enters the box leaves the selection that entering by Tab gives, made here by the
+// box's focus handler as the windows make it, so that what is typed replaces the text.
+void tst_MaskEdBox::mouseEntryActsAsTab()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, text);
+    QFETCH(QString, where);
+    m_box->setMask(mask);
+    m_box->setBoxText(text);
+    m_box->setFixedWidth(m_box->fontMetrics().horizontalAdvance(QStringLiteral("W")) * 16);
+    int entries = 0;
+    platform::ControlEvents::onGotFocus(m_box, [&] {
+        ++entries;
+        m_box->setSelStart(0);
+        m_box->setSelLength(int(m_box->Text().size()));
+    });
+    m_other->setFocus();
+    QTRY_VERIFY(m_other->hasFocus());
+
+    QTest::mouseClick(m_box, Qt::LeftButton, {}, pointIn(m_box, where));
+    QTRY_VERIFY(m_box->hasFocus());
+    QCOMPARE(entries, 1);
+    QCOMPARE(m_box->SelStart(), 0);
+    QCOMPARE(m_box->SelLength(), int(m_box->Text().size()));
+    QFETCH(QString, typed);
+    QTest::keyClicks(m_box, typed);
+    QTEST(m_box->Text(), "shown");
+    QCOMPARE(platform::Beep::count(), 0);
+}
+
+void tst_MaskEdBox::clickInTheFocusedBox_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("clickedAt"); // the caret position clicked, -1 for right of the text
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("beeps");
+
+    // clang-format off
+    QTest::newRow("empty: the first position") << "##########" << "" << -1 << "123" << "123_______" << 0;
+    QTest::newRow("empty: clicked mid-way") << ">AA999999a" << "" << 5 << "ab1" << "AB1______" << 0;
+    QTest::newRow("begun: where typing carries on") << "##/##/####" << "12" << -1 << "06" << "12/06/____" << 0;
+    QTest::newRow("within the typed text: where clicked") << "##/##/####" << "15/06/2010" << 3 << "7" << "15/76/2010" << 0;
+    QTest::newRow("full: a key beeps") << "##/##/####" << "15/06/2010" << -1 << "1" << "15/06/2010" << 1;
+    // clang-format on
+}
+
+void tst_MaskEdBox::clickInTheFocusedBox()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, text);
+    QFETCH(int, clickedAt);
+    QFETCH(QString, typed);
+    m_box->setMask(mask);
+    m_box->setBoxText(text);
+    focusBox(Qt::TabFocusReason);
+
+    QPoint at = pointIn(m_box, QStringLiteral("right"));
+    if (clickedAt >= 0) {
+        m_box->setCursorPosition(clickedAt);
+        at = m_box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    }
+    QTest::mouseClick(m_box, Qt::LeftButton, {}, at);
+    QCOMPARE(m_box->SelLength(), 0);
+    QTest::keyClicks(m_box, typed);
+    QTEST(m_box->Text(), "shown");
+    QTEST(platform::Beep::count(), "beeps");
 }
 
 QTEST_MAIN(tst_MaskEdBox)

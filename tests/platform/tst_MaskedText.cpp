@@ -31,6 +31,8 @@ private slots:
     void insertingText_data();
     void insertingText();
     void promptCharacter();
+    void endOfTyping_data();
+    void endOfTyping();
 };
 
 void tst_MaskedText::layingText_data()
@@ -140,6 +142,8 @@ void tst_MaskedText::emptyingPositions_data()
     QTest::newRow("backspace over a literal") << "backspace" << 3 << "1_/06/2010" << 1;
     QTest::newRow("backspace at the end") << "backspace" << 10 << "15/06/201_" << 9;
     QTest::newRow("backspace at the start") << "backspace" << 0 << "15/06/2010" << 0;
+    QTest::newRow("backspace far before the start") << "backspace" << INT_MIN << "15/06/2010" << 0;
+    QTest::newRow("backspace far past the end") << "backspace" << INT_MAX << "15/06/201_" << 9;
     QTest::newRow("delete at a literal") << "delete" << 2 << "15/_6/2010" << 4;
     QTest::newRow("delete steps past a literal") << "delete" << 1 << "1_/06/2010" << 3;
     QTest::newRow("delete at the end") << "delete" << 10 << "15/06/2010" << 10;
@@ -205,6 +209,29 @@ void tst_MaskedText::promptCharacter()
     content.lay("*2/3*");
     QCOMPARE(content.displayed(), QStringLiteral("*2/3*"));
     QCOMPARE(content.typed(), QStringLiteral("23"));
+}
+
+void tst_MaskedText::endOfTyping_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("end");
+
+    // clang-format off
+    QTest::newRow("empty date") << "##/##/####" << "" << 0;
+    QTest::newRow("day typed: past the slash") << "##/##/####" << "15" << 3;
+    QTest::newRow("a gap before the year") << "##/##/####" << "__/__/2010" << 10;
+    QTest::newRow("full") << "##/##/####" << "15/06/2010" << 10;
+    QTest::newRow("reference begun") << ">AA999999a" << "AB" << 2;
+    QTest::newRow("leading literal") << "(###)" << "" << 1;
+    // clang-format on
+}
+
+void tst_MaskedText::endOfTyping()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, text);
+    QTEST(laid(mask, text).endOfTyping(), "end");
 }
 
 QTEST_GUILESS_MAIN(tst_MaskedText)

@@ -196,6 +196,10 @@ private slots:
     void deleteAndReject();
     void refusedDeleteKeepsTheScreen();
     void fieldKeysAndColours();
+    void typeChosenFromTheList_data();
+    void typeChosenFromTheList();
+    void wheelChangesNoBox();
+    void mouseIntoTheBoxesKeepsWhatIsTyped();
     void viewOpensTheEnquiryWindow();
     void failingQueriesAreReported();
     void saveRefusedAsReadOnlySucceedsOnceWritable();
@@ -1088,15 +1092,18 @@ void tst_frmQELMaint::fieldKeysAndColours()
     win.amount()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(win.amount()->hasFocus());
 
-    // The amount box: entering selects all; "." then gives "0." and two decimals at most.
+    // The amount box: entering selects all; "." then gives "0." and two decimals at most, a
+    // third refused with a beep.
     QCOMPARE(shownBackground(win.amount()), kCyan);
     QCOMPARE(win.amount()->SelLength(), 8);
-    QTest::keyClicks(win.amount(), QStringLiteral(".501"));
-    QCOMPARE(win.amount()->Text(), QStringLiteral("0.50"));
+    QTest::keyClicks(win.amount(), QStringLiteral(".50"));
     QCOMPARE(platform::Beep::count(), 0);
+    QTest::keyClicks(win.amount(), QStringLiteral("1"));
+    QCOMPARE(win.amount()->Text(), QStringLiteral("0.50"));
+    QCOMPARE(platform::Beep::count(), 1);
     // Enter moves on, with a beep.
     QVERIFY(win.enterTo(win.amount(), win.type()));
-    QCOMPARE(platform::Beep::count(), 1);
+    QCOMPARE(platform::Beep::count(), 2);
     QCOMPARE(win.type()->count(), 0);
     QCOMPARE(win.amount()->Text(), QStringLiteral("0.50"));
 
@@ -1119,6 +1126,138 @@ void tst_frmQELMaint::fieldKeysAndColours()
     QCOMPARE(win.label("lblAge"), QStringLiteral("13"));
     QTest::keyClick(win.dob(), Qt::Key_Backspace);
     QCOMPARE(win.label("lblAge"), QString());
+}
+
+void tst_frmQELMaint::typeChosenFromTheList_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Alt+Down") << "Alt+Down";
+    QTest::newRow("F4") << "F4";
+    QTest::newRow("mouse on the arrow") << "mouse";
+}
+
+// In a newly opened window, so that the list opens for the first time: opening it is no leave,
+// and closing it no entry that would rebuild the list over the pick.
+void tst_frmQELMaint::typeChosenFromTheList()
+{
+    QFETCH(QString, how);
+    World world;
+    world.insert(
+        QStringLiteral("'Endowment', 'EN0000001', '2016-01-01', 5, 90001, NULL, 0, NULL, NULL, '2'"));
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("EN0000001"));
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    QCOMPARE(win.type()->currentText(), QStringLiteral("Universal Age 7 (2)"));
+
+    QComboBox *type = win.type();
+    QVERIFY(testsupport::openList(type, how));
+    QCOMPARE(type->count(), 9);
+    QVERIFY(testsupport::pickFromList(type, 1, how == QLatin1String("mouse")));
+    QTRY_VERIFY(type->hasFocus());
+    QCOMPARE(type->currentText(), QStringLiteral("Additional endowment (1)"));
+
+    QTest::keyClick(type, Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 0); // no warning of a missing type
+    const QList<QVariantMap> rows = rowsOf(world.qel, QStringLiteral("SELECT Type FROM Qelmoras"));
+    QCOMPARE(rows.first().value("Type").toString(), QStringLiteral("1"));
+}
+
+// A wheel over a box that has not the focus changes nothing and moves no focus, so the box
+// being typed in keeps it and runs no leave rule.
+void tst_frmQELMaint::wheelChangesNoBox()
+{
+    World world;
+    world.insert(QStringLiteral("'Endowment', 'WH0000001', '2011-01-01', 5, 90001, NULL, 0, NULL, NULL, ''"));
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QTest::keyClicks(win.urn(), QStringLiteral("WH0000001"));
+    testsupport::wheelOver(win.entity(), 1);
+    testsupport::wheelOver(win.type(), 1);
+    QVERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 0);
+    QCOMPARE(win.buttons(), kWaiting);
+    QCOMPARE(win.entity()->currentText(), QString());
+
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    QCOMPARE(win.buttons(), kEditing);
+    QVERIFY(testsupport::giveFocus(win.amount()));
+    testsupport::wheelOver(win.entity(), 1);
+    testsupport::wheelOver(win.type(), 1);
+    QVERIFY(win.amount()->hasFocus());
+    QCOMPARE(win.entity()->currentText(), QStringLiteral("Endowment"));
+    QCOMPARE(win.type()->currentText(), QString());
+
+    // Saved as shown: no type, after the warning.
+    MessageBox::setNextAnswer(MsgAnswer::Yes);
+    QTest::keyClick(win.amount(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 1);
+    const QVariantMap row = rowsOf(world.qel, QStringLiteral("SELECT Entity, Type FROM Qelmoras")).first();
+    QCOMPARE(row.value("Entity").toString(), QStringLiteral("Endowment"));
+    QCOMPARE(row.value("Type").toString(), QString());
+}
+
+// Clicks into the masked boxes, in the middle or to the right of the prompts, then typing: what
+// is typed is what is kept, saved and looked up.
+void tst_frmQELMaint::mouseIntoTheBoxesKeepsWhatIsTyped()
+{
+    World world;
+    testsupport::execSql(world.qel,
+                         QStringLiteral("INSERT INTO Qelmoras (ID, Entity, CRN, DOB, Amount, MemberNo, "
+                                        "RecordOutput, Type) VALUES "
+                                        "(12, 'RAA', 'ID0000012', '2015-01-01', 1, 0, 0, ''),"
+                                        "(123, 'Voucher', 'ID0000123', '2012-03-04', 2, 0, 0, '');"));
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    auto click = [](QLineEdit *box, bool right) {
+        QTest::mouseClick(box, Qt::LeftButton, {},
+                          right ? QPoint(box->width() - 4, box->height() / 2) : box->rect().center());
+        return QTest::qWaitFor([box] { return box->hasFocus(); });
+    };
+
+    QVERIFY(click(win.urn(), true));
+    QTest::keyClicks(win.urn(), QStringLiteral("mk123456a"));
+    QCOMPARE(win.urn()->Text(), QStringLiteral("MK123456A"));
+    MessageBox::setNextAnswer(MsgAnswer::Yes);
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    QTest::keyClicks(win.entity(), QStringLiteral("RAA"));
+    // The member number box too: a second visit by mouse replaces what the first typed.
+    QVERIFY(click(win.memberNo(), false));
+    QTest::keyClicks(win.memberNo(), QStringLiteral("4242"));
+    QVERIFY(click(win.dob(), false));
+    QCOMPARE(win.label("lblName"), QStringLiteral("Not known"));
+    QVERIFY(click(win.memberNo(), false));
+    QTest::keyClicks(win.memberNo(), QStringLiteral("90002"));
+    QCOMPARE(win.memberNo()->text(), QStringLiteral("90002"));
+    QVERIFY(click(win.dob(), false));
+    QTest::keyClicks(win.dob(), QStringLiteral("01022015"));
+    QVERIFY(click(win.amount(), false));
+    QTest::keyClicks(win.amount(), QStringLiteral("12.5"));
+    QCOMPARE(win.amount()->Text(), QStringLiteral("12.5"));
+    QCOMPARE(platform::Beep::count(), 0);
+    QTest::keyClick(win.amount(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(win.urn()->hasFocus());
+    const QVariantMap saved =
+        rowsOf(world.qel, QStringLiteral("SELECT CRN, MemberNo, DOB, Amount FROM Qelmoras WHERE ID > 123"))
+            .first();
+    QCOMPARE(saved.value("CRN").toString(), QStringLiteral("MK123456A"));
+    QCOMPARE(saved.value("MemberNo").toInt(), 90002);
+    QCOMPARE(saved.value("DOB").toString(), QStringLiteral("2015-02-01"));
+    QCOMPARE(saved.value("Amount").toDouble(), 12.5);
+
+    QVERIFY(click(win.id(), true));
+    QTest::keyClicks(win.id(), QStringLiteral("123"));
+    QTest::keyClick(win.id(), Qt::Key_Tab);
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(win.urn()->Text(), QStringLiteral("ID0000123"));
+    QCOMPARE(win.entity()->currentText(), QStringLiteral("Voucher"));
+    QCOMPARE(MessageBox::calls().size(), 1); // the create question only
+    QCOMPARE(platform::Beep::count(), 0);
 }
 
 void tst_frmQELMaint::viewOpensTheEnquiryWindow()

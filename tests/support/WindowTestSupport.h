@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QWidget;
 
 namespace platform {
@@ -56,6 +57,19 @@ bool giveFocus(QWidget *control);
 
 // Enter in a control, then wait for the Tab it sends to land on the next one.
 bool enterTo(QWidget *from, QWidget *next);
+
+// Mouse wheel notches (down for a positive count) over the middle of a control, delivered as the
+// window system delivers them: to the innermost widget there, spontaneous, so that a widget that
+// takes the focus by the wheel takes it.
+void wheelOver(QWidget *control, int notches);
+
+// Opens a combo box's own list as a person does: "Alt+Down" or "F4" in the box, which takes the
+// focus first as by Tab, or "mouse" on its arrow. True once the list shows.
+bool openList(QComboBox *combo, const QString &how);
+
+// Chooses an entry of the open list by the arrow keys and Enter, or by a mouse click on it. True
+// once the list has closed.
+bool pickFromList(QComboBox *combo, int row, bool byMouse);
 
 // Closes the open top-level windows of these kinds and lets them go.
 template <typename... Windows> void closeWindows()

@@ -170,6 +170,7 @@ private slots:
     void dateDefaults_data();
     void dateDefaults();
     void optionCaptionColours();
+    void mouseEntryIntoTheDateBoxes();
     void outputChecksDatesFirst_data();
     void outputChecksDatesFirst();
     void outputWritesTheReturn();
@@ -455,6 +456,37 @@ void tst_frmQELAnnualReturn::optionCaptionColours()
     QTRY_VERIFY(win.option(4)->isChecked());
     QCOMPARE(win.option(4)->palette().color(QPalette::WindowText), kGreen);
     QCOMPARE(win.option(3)->palette().color(QPalette::WindowText), kBlack);
+}
+
+// A click into the middle of a date box that shows a date selects it all, as Tab does, so that
+// the date typed is the date kept.
+void tst_frmQELAnnualReturn::mouseEntryIntoTheDateBoxes()
+{
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    const QList<std::tuple<const char *, QString, QString>> boxes{{"mskStartDate2", "010523", "01/05/23"},
+                                                                  {"mskEndDate2", "300424", "30/04/24"},
+                                                                  {"mskStartDate1", "060423", "06/04/23"},
+                                                                  {"mskEndDate1", "300424", "30/04/24"}};
+    for (const auto &[name, typed, shown] : boxes) {
+        if (QLatin1String(name) == QLatin1String("mskStartDate1"))
+            QVERIFY(win.toMorlaineOne());
+        MaskEdBox *box = win.box(name);
+        // Entered before, the box shows its default.
+        QVERIFY(win.focus(box));
+        QVERIFY(win.focus(win.tabs()->tabBar()));
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QTRY_VERIFY(box->hasFocus());
+        QCOMPARE(box->SelLength(), 8);
+        QTest::keyClicks(box, typed);
+        QCOMPARE(box->Text(), shown);
+    }
+    // The return is for the year typed.
+    QTest::keyClick(win.box("mskEndDate1"), Qt::Key_O, Qt::AltModifier);
+    QTRY_COMPARE(MessageBox::calls().size(), 2);
+    QCOMPARE(MessageBox::calls().at(1).text, QStringLiteral("Output complete"));
+    QVERIFY(readFile(world.returnFile).startsWith("Header|2024/04/30\r\n"));
 }
 
 void tst_frmQELAnnualReturn::outputChecksDatesFirst_data()

@@ -163,6 +163,9 @@ private slots:
     void periodEndTest_data();
     void periodEndTest();
     void createAndCreateAgain();
+    void invalidPeriodEndStopsTheButton_data();
+    void invalidPeriodEndStopsTheButton();
+    void mouseEntryIntoThePeriodEnd();
     void logCopyThatFails();
     void failedRunChangesNothing_data();
     void failedRunChangesNothing();
@@ -317,6 +320,62 @@ void tst_frmQELOUTPUT::createAndCreateAgain()
     QCOMPARE(QDir(world.temp).entryList(QDir::Files),
              (QStringList{"ZV15062024-0800.log", "ZV31052024-1007.log"}));
     QCOMPARE(win.buttons(), QStringLiteral("--X"));
+}
+
+void tst_frmQELOUTPUT::invalidPeriodEndStopsTheButton_data()
+{
+    QTest::addColumn<bool>("byAccessKey");
+    QTest::newRow("Alt+C") << true;
+    QTest::newRow("mouse click") << false;
+}
+
+// The button's press moves the focus, and the period end's leave test refuses the date: the
+// message, the proposal back in the box, and no run until the button is pressed again.
+void tst_frmQELOUTPUT::invalidPeriodEndStopsTheButton()
+{
+    QFETCH(bool, byAccessKey);
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.periodEnd()->hasFocus());
+    auto press = [&] {
+        if (byAccessKey)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+        else
+            QTest::mouseClick(win.create(), Qt::LeftButton);
+    };
+    QTest::keyClicks(win.periodEnd(), QStringLiteral("31042024"));
+    press();
+    QTRY_VERIFY(win.create()->hasFocus());
+    QCOMPARE(texts(), QStringList{QStringLiteral("Invalid period end date!")});
+    QCOMPARE(win.periodEnd()->Text(), QStringLiteral("31/05/2024"));
+    QCOMPARE(world.returnFile(), QByteArray("<missing>"));
+    QCOMPARE(world.marks(), kUnmarked);
+    QCOMPARE(QDir(world.temp).entryList(QDir::Files), QStringList());
+    QCOMPARE(win.buttons(), QStringLiteral("CRX"));
+
+    // Pressed again, it runs with the date now in the box.
+    QCoreApplication::processEvents();
+    press();
+    QTRY_COMPARE(MessageBox::calls().size(), 2);
+    QCOMPARE(MessageBox::calls().at(1).text, kCreated);
+    QCOMPARE(world.returnFile(), kReturn);
+}
+
+void tst_frmQELOUTPUT::mouseEntryIntoThePeriodEnd()
+{
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    QVERIFY(testsupport::giveFocus(win.list()));
+    QTest::mouseClick(win.periodEnd(), Qt::LeftButton, {}, win.periodEnd()->rect().center());
+    QTRY_VERIFY(win.periodEnd()->hasFocus());
+    QTest::keyClicks(win.periodEnd(), QStringLiteral("15052024"));
+    QCOMPARE(win.periodEnd()->Text(), QStringLiteral("15/05/2024"));
+    QVERIFY(testsupport::enterTo(win.periodEnd(), win.create()));
+    QTest::keyClick(win.create(), Qt::Key_Return);
+    QTRY_COMPARE(texts(), QStringList{kCreated});
+    QCOMPARE(world.returnFile(), QByteArray(kReturn).replace("2024/05/31", "2024/05/15"));
 }
 
 // "C:\Temp" gone: the copy's message, then the run ends as usual.
