@@ -464,10 +464,12 @@ void frmQELMaint::setWaitingButtons()
     CmdView->setEnabled(true);
 }
 
+// A database that cannot be used, as every window tells it: the information icon, which is not
+// the one for input the user must mend.
 void frmQELMaint::reportDataFailure(const QString &sentence, const QString &details)
 {
     platform::MessageBox::show(this, sentence, kCaption, platform::MsgButtons::OK,
-                               platform::MsgIcon::Exclamation, 1, details);
+                               platform::MsgIcon::Information, 1, details);
 }
 
 // A register that is an Access file is read but never written: the user learns why, and how
@@ -478,7 +480,7 @@ bool frmQELMaint::refuseReadOnlyRegister()
     if (!access)
         return false;
     platform::MessageBox::show(this, access->writeRefusal(), kCaption, platform::MsgButtons::OK,
-                               platform::MsgIcon::Exclamation);
+                               platform::MsgIcon::Information);
     return true;
 }
 

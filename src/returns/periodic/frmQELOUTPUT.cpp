@@ -262,7 +262,7 @@ void frmQELOUTPUT::cmdXML_Click()
                                    QStringLiteral("The return cannot be created: the pending entries could "
                                                   "not be read from the register when this window was "
                                                   "opened. Close this window and open it again."),
-                                   kCaption, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+                                   kCaption, platform::MsgButtons::OK, platform::MsgIcon::Information);
         return;
     }
     // The box's leave test has run (an access key moves the focus first); a box it left holding
@@ -298,8 +298,12 @@ void frmQELOUTPUT::cmdXML_Click()
     }
 
     if (outcome.failure != PeriodicReturnWriter::Failure::None) {
+        // An entry to mend in the register is input; a file or a register that cannot be used
+        // gets the information icon, as in every window.
+        const bool entry = outcome.failure == PeriodicReturnWriter::Failure::Entry;
         platform::MessageBox::show(this, failureText(outcome), kCaption, platform::MsgButtons::OK,
-                                   platform::MsgIcon::Exclamation, 1, outcome.details);
+                                   entry ? platform::MsgIcon::Exclamation : platform::MsgIcon::Information, 1,
+                                   outcome.details);
         cmdRecreate->setEnabled(recreateWasEnabled);
         cmdExit->setEnabled(true);
         return;

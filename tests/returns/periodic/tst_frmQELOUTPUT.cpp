@@ -439,7 +439,7 @@ void tst_frmQELOUTPUT::failedRunChangesNothing()
     QVERIFY(call.text.contains(QStringLiteral("No entry has been marked as sent")));
     QVERIFY(!call.text.contains(QStringLiteral("has been created")));
     QCOMPARE(call.title, kCaption);
-    QCOMPARE(call.icon, MsgIcon::Exclamation);
+    QCOMPARE(call.icon, MsgIcon::Information); // a file or register that cannot be used
     QVERIFY(!call.details.isEmpty());
     QVERIFY(!platform::Hourglass::showing());
     QCOMPARE(win.buttons(), QStringLiteral("-RX"));
