@@ -817,6 +817,7 @@ void tst_frmQELMaint::refusedSaveKeepsTheScreen()
     QCOMPARE(MessageBox::calls().size(), 1);
     QCOMPARE(MessageBox::calls().first().title, kCaption);
     QCOMPARE(MessageBox::calls().first().text, QStringLiteral("The entry could not be saved."));
+    QCOMPARE(MessageBox::calls().first().icon, platform::MsgIcon::Information); // not input to mend
     QCOMPARE(countOf(world.qel), 0);
     QCOMPARE(win.urn()->Text(), QStringLiteral("RS0000001"));
     QCOMPARE(win.entity()->currentText(), QStringLiteral("RAA"));
