@@ -1,6 +1,7 @@
 #include "data/JetDialect.h"
 
 #include "data/DataErrors.h"
+#include "data/Formats.h"
 #include "data/QelError.h"
 #include "data/StoredForm.h"
 
@@ -219,7 +220,7 @@ QDateTime dateLiteralValue(const QString &literal)
         return QDateTime(); // not a date; the engine will say what is wrong with it
     int year = m.captured(3).toInt();
     if (m.captured(3).size() == 2)
-        year += year < 30 ? 2000 : 1900;
+        year = expandTwoDigitYear(year);
     const QDate date(year, m.captured(1).toInt(), m.captured(2).toInt());
     const bool hasTime = m.capturedLength(4) > 0;
     const int hour = hasTime ? m.captured(4).toInt() : 0;

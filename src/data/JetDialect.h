@@ -7,7 +7,7 @@
 // The query texts of this program are written for the Access (Jet) engine; its files are SQLite
 // here. translate() rewrites a statement so that SQLite means by it what Jet would:
 // - "#mm/dd/yy#" and "#mm/dd/yyyy#" (optionally with " hh:mm[:ss]") name points in time;
-//   two-digit years 00-29 are 2000-2029, 30-99 are 1930-1999. Compared with an operand (a
+//   a two-digit year is read as expandTwoDigitYear (Formats.h) reads it. Compared with an operand (a
 //   name, a function call, a parenthesised expression or a string) by = <> < <= > >=, BETWEEN
 //   or IN, the operand passes by the point in time it names, whichever stored date form it
 //   holds ("yyyy-mm-dd", with " hh:mm:ss" or "T", fractions of a second, "Z"); a number or a

@@ -1,5 +1,6 @@
 #include "data/JetDialect.h"
 #include "data/QelError.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,11 @@ void PrintTo(const Translation &t, std::ostream *os)
     *os << t.name;
 }
 
+// In 2024 two-digit years are read as 1945-2044.
 class JetTranslation : public ::testing::TestWithParam<Translation>
 {
+protected:
+    testsupport::FixedClock clock{QDateTime(QDate(2024, 6, 1), QTime(9, 0))};
 };
 
 TEST_P(JetTranslation, Translates)
@@ -34,10 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
         // the century window and a time.
         Translation{"four_digit_year", "INSERT INTO T VALUES (#12/31/2007#)",
                     "INSERT INTO T VALUES ('2007-12-31')"},
-        Translation{"year_29_is_2029", "INSERT INTO T VALUES (#01/02/29#)",
-                    "INSERT INTO T VALUES ('2029-01-02')"},
-        Translation{"year_30_is_1930", "INSERT INTO T VALUES (#01/02/30#)",
-                    "INSERT INTO T VALUES ('1930-01-02')"},
+        Translation{"year_44_is_2044", "INSERT INTO T VALUES (#01/02/44#)",
+                    "INSERT INTO T VALUES ('2044-01-02')"},
+        Translation{"year_45_is_1945", "INSERT INTO T VALUES (#01/02/45#)",
+                    "INSERT INTO T VALUES ('1945-01-02')"},
         Translation{"single_digits", "INSERT INTO T VALUES (#4/5/07#)",
                     "INSERT INTO T VALUES ('2007-04-05')"},
         Translation{"with_time", "INSERT INTO T VALUES (#04/05/2024 10:30#)",

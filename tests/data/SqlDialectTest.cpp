@@ -1,6 +1,7 @@
 #include "data/DatabaseSettings.h"
 #include "data/QELModules.h"
 #include "data/QelError.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,11 @@ void PrintTo(const TranslateCase &c, std::ostream *os)
     *os << "chkSQL " << c.chkSQL << ": \"" << c.input << '"';
 }
 
+// In 2024 two-digit years are read as 1945-2044.
 class SQLTranslateTest : public ::testing::TestWithParam<TranslateCase>
 {
+protected:
+    testsupport::FixedClock clock{QDateTime(QDate(2024, 6, 1), QTime(9, 0))};
 };
 
 TEST_P(SQLTranslateTest, Translates)
@@ -52,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         TranslateCase{1, "D = #12/31/2007# OR D = #12/31/07#",
                       "D = CONVERT(DATETIME, '2007-12-31 00:00:00', 102) OR D = CONVERT(DATETIME, "
                       "'2007-12-31 00:00:00', 102)"},
-        TranslateCase{1, "D > #01/02/30#", "D > CONVERT(DATETIME, '1930-01-02 00:00:00', 102)"},
+        TranslateCase{1, "D > #01/02/44# OR D < #01/02/45#",
+                      "D > CONVERT(DATETIME, '2044-01-02 00:00:00', 102) OR D < CONVERT(DATETIME, "
+                      "'1945-01-02 00:00:00', 102)"},
         TranslateCase{1, "D > #02/29/00#", "D > CONVERT(DATETIME, '2000-02-29 00:00:00', 102)"},
         TranslateCase{1, "SELECT * FROM T WHERE D = #4/5/07#", "SELECT * FROM T WHERE D = #4/5/07#"},
         TranslateCase{1, "D = #2007-12-31# OR D = #xyz#", "D = #2007-12-31# OR D = #xyz#"},
