@@ -161,6 +161,15 @@ int expandTwoDigitYear(int twoDigits)
     return year > last ? year - 100 : year;
 }
 
+bool readNumberText(const QString &text, std::int64_t *tenThousandths)
+{
+    const LeadingNumber number = leadingNumber(text);
+    if (number.isEmpty() || number.text() != text.trimmed() || !number.fitsTenThousandths())
+        return false;
+    *tenThousandths = number.toTenThousandths();
+    return true;
+}
+
 QDate parseDayFirstDate(const QString &text)
 {
     static const QRegularExpression form(

@@ -35,9 +35,17 @@ private:
     QString m_whole;    // digits before the point
     QString m_fraction; // digits after it
     friend LeadingNumber leadingNumber(const QString &text);
+
+    // A text that is wholly one number that an amount can hold (blanks around it allowed: "12.5",
+    // " -3 "), in ten-thousandths in *tenThousandths; false for any other text.
+    bool readNumberText(const QString &text, std::int64_t *tenThousandths);
 };
 
 LeadingNumber leadingNumber(const QString &text);
+
+// A text that is wholly one number that an amount can hold (blanks around it allowed: "12.5",
+// " -3 "), in ten-thousandths in *tenThousandths; false for any other text.
+bool readNumberText(const QString &text, std::int64_t *tenThousandths);
 
 // The year that a two-digit year (0-99) names: the one in the hundred years that end twenty
 // years after the clock's current year (in 2026, 47 is 1947 and 46 is 2046).

@@ -16,15 +16,6 @@ namespace {
 
 constexpr std::int64_t kScale = 10000;
 
-bool wholeNumberText(const QString &text, std::int64_t *tenThousandths)
-{
-    const LeadingNumber number = leadingNumber(text);
-    if (number.isEmpty() || number.text() != text.trimmed() || !number.fitsTenThousandths())
-        return false;
-    *tenThousandths = number.toTenThousandths();
-    return true;
-}
-
 // Doubles beyond what ten-thousandths in 64 bits hold are clamped rather than overflowing.
 std::int64_t tenThousandthsOf(double d)
 {
@@ -231,7 +222,7 @@ Value read(const QVariant &stored, Value::Kind columnKind)
             return Value::boolean(stored.toDouble() != 0.0);
         if (stored.typeId() == QMetaType::QString) {
             std::int64_t t = 0;
-            if (wholeNumberText(stored.toString(), &t))
+            if (readNumberText(stored.toString(), &t))
                 return Value::boolean(t != 0);
         }
         break;
@@ -242,7 +233,7 @@ Value read(const QVariant &stored, Value::Kind columnKind)
             return Value::decimal(tenThousandthsOf(stored.toDouble()));
         if (stored.typeId() == QMetaType::QString) {
             std::int64_t t = 0;
-            if (wholeNumberText(stored.toString(), &t))
+            if (readNumberText(stored.toString(), &t))
                 return Value::decimal(t);
         }
         break;
@@ -288,7 +279,7 @@ QVariant write(const Value &value, Value::Kind columnKind, const QString &fieldN
                 return qlonglong(1);
             if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
                 return qlonglong(0);
-            if (!wholeNumberText(t, &n))
+            if (!readNumberText(t, &n))
                 refuse(value, fieldName, QStringLiteral("True or False"));
             return qlonglong(n != 0 ? 1 : 0);
         }
@@ -300,7 +291,7 @@ QVariant write(const Value &value, Value::Kind columnKind, const QString &fieldN
     case Value::Kind::Integer: {
         std::int64_t t = 0;
         if (kind == Value::Kind::Text) {
-            if (!wholeNumberText(value.toText(), &t))
+            if (!readNumberText(value.toText(), &t))
                 refuse(value, fieldName, QStringLiteral("a number"));
         } else if (kind == Value::Kind::Date) {
             refuse(value, fieldName, QStringLiteral("a number"));
