@@ -3,7 +3,6 @@
 #include "data/QELModules.h"
 #include "data/QelError.h"
 
-#include <QHash>
 #include <algorithm>
 #include <vector>
 
@@ -291,78 +290,100 @@ public:
             m_calls.push_back(at);
         // A scan that counts "(" up and ")" down from a position meets depth 0 again exactly
         // where the depth counted from the start of the text is what it was there.
-        m_depth.reserve(size_t(sql.size()) + 1);
-        qsizetype depth = 0;
-        for (const QChar c : sql) {
-            m_depth.push_back(depth);
-            if (c == QLatin1Char('('))
-                ++depth;
-            else if (c == QLatin1Char(')'))
-                --depth;
+        const auto n = size_t(sql.size());
+        std::vector<qsizetype> depth(n + 1, 0);
+        qsizetype lowest = 0;
+        qsizetype highest = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const QChar c = sql.at(qsizetype(i));
+            depth[i + 1] = depth[i] + (c == QLatin1Char('(')) - (c == QLatin1Char(')'));
+            lowest = std::min(lowest, depth[i + 1]);
+            highest = std::max(highest, depth[i + 1]);
         }
-        m_depth.push_back(depth);
-        for (qsizetype i = 0; i < sql.size(); ++i) {
-            if (sql.at(i) == QLatin1Char(','))
-                m_commas[m_depth[size_t(i)]].push_back(i);
-            else if (sql.at(i) == QLatin1Char(')'))
-                m_closes[m_depth[size_t(i)]].push_back(i);
+        // From each position, the next "," and ")" at its depth, read from the end.
+        m_nextComma.assign(n + 1, -1);
+        m_nextClose.assign(n + 1, -1);
+        std::vector<qsizetype> comma(size_t(highest - lowest) + 1, -1);
+        std::vector<qsizetype> close(size_t(highest - lowest) + 1, -1);
+        for (size_t i = n + 1; i-- > 0;) {
+            const auto level = size_t(depth[i] - lowest);
+            if (i < n && sql.at(qsizetype(i)) == QLatin1Char(','))
+                comma[level] = qsizetype(i);
+            else if (i < n && sql.at(qsizetype(i)) == QLatin1Char(')'))
+                close[level] = qsizetype(i);
+            m_nextComma[i] = comma[level];
+            m_nextClose[i] = close[level];
         }
     }
 
-    // The part [from, to) of the text with its calls rewritten.
-    QString rewrite(qsizetype from, qsizetype to) const
+    // The text with its calls rewritten.
+    QString rewrite() const
     {
         QString out;
-        qsizetype rest = from;
+        out.reserve(m_sql.size() + m_sql.size() / 2);
+        // A field that holds a call of its own is written once, as Nz(field, default), or every
+        // level of nesting would double the text; it is read as a part of its own, and then the
+        // part around it goes on.
+        struct Around
+        {
+            QStringView fallback;
+            qsizetype rest;
+            qsizetype to;
+        };
+        std::vector<Around> around;
+        qsizetype rest = 0;
+        qsizetype to = m_sql.size();
         for (;;) {
             const auto call = std::lower_bound(m_calls.begin(), m_calls.end(), rest);
             if (call == m_calls.end() || *call >= to) {
                 out += QStringView(m_sql).mid(rest, to - rest);
-                return out;
+                if (around.empty())
+                    return out;
+                out += QLatin1Char(',');
+                out += around.back().fallback;
+                out += QLatin1Char(')');
+                rest = around.back().rest;
+                to = around.back().to;
+                around.pop_back();
+                continue;
             }
             out += QStringView(m_sql).mid(rest, *call - rest);
             const qsizetype fieldStart = *call + kCall.size();
-            const qsizetype comma = sameDepthAfter(m_commas, fieldStart, to);
+            const qsizetype comma = before(m_nextComma, fieldStart, to);
             const qsizetype fallbackStart = comma + 1;
-            const qsizetype close = sameDepthAfter(m_closes, fallbackStart, to);
+            const qsizetype close = before(m_nextClose, fallbackStart, to);
             const QStringView fallback = QStringView(m_sql).mid(fallbackStart, close - fallbackStart);
-            rest = close + 1;
             if (const auto inner = std::lower_bound(call, m_calls.end(), fieldStart);
                 inner != m_calls.end() && *inner < comma) {
-                // A field that holds a call of its own is written once, or every level of
-                // nesting would double the text.
-                out += QStringLiteral("Nz(") + rewrite(fieldStart, comma) + QLatin1Char(',');
-                out += fallback;
-                out += QLatin1Char(')');
-            } else {
-                const QStringView field = QStringView(m_sql).mid(fieldStart, comma - fieldStart);
-                for (const QStringView part : {QStringView(u"IIF(ISNULL("), field, QStringView(u"),"),
-                                               fallback, QStringView(u", "), field, QStringView(u")")})
-                    out += part;
+                out += QStringLiteral("Nz(");
+                around.push_back({fallback, close + 1, to});
+                rest = fieldStart;
+                to = comma;
+                continue;
             }
+            const QStringView field = QStringView(m_sql).mid(fieldStart, comma - fieldStart);
+            for (const QStringView part : {QStringView(u"IIF(ISNULL("), field, QStringView(u"),"), fallback,
+                                           QStringView(u", "), field, QStringView(u")")})
+                out += part;
+            rest = close + 1;
         }
     }
 
 private:
-    // The first position at or after from, before to, in the list of its depth; else the error.
-    qsizetype sameDepthAfter(const QHash<qsizetype, std::vector<qsizetype>> &positions, qsizetype from,
-                             qsizetype to) const
+    // The position in next for from, when it lies before to; else the error.
+    static qsizetype before(const std::vector<qsizetype> &next, qsizetype from, qsizetype to)
     {
-        const auto found = positions.constFind(m_depth[size_t(from)]);
-        if (found != positions.constEnd()) {
-            const auto at = std::lower_bound(found->begin(), found->end(), from);
-            if (at != found->end() && *at < to)
-                return *at;
-        }
-        badIsNull();
+        const qsizetype at = next[size_t(from)];
+        if (at < 0 || at >= to)
+            badIsNull();
+        return at;
     }
 
     static inline const QString kCall = QStringLiteral("ISNULL(");
     const QString &m_sql;
     std::vector<qsizetype> m_calls;
-    std::vector<qsizetype> m_depth; // before each character, and at the end
-    QHash<qsizetype, std::vector<qsizetype>> m_commas;
-    QHash<qsizetype, std::vector<qsizetype>> m_closes;
+    std::vector<qsizetype> m_nextComma;
+    std::vector<qsizetype> m_nextClose;
 };
 
 } // namespace
@@ -371,7 +392,7 @@ QString SQLISNULL(const QString &sql, bool forceIsNull)
 {
     if (!forceIsNull && chkSQL() == 1)
         return sql;
-    return IsNullCalls(sql).rewrite(0, sql.size());
+    return IsNullCalls(sql).rewrite();
 }
 
 QString SQLTranslate(const QString &sql, bool forceIsNull)

@@ -238,49 +238,61 @@ TEST_F(RecordsetFiles, MorlaineTwoQueriesMatchCodesAndColumnsRegardlessOfCase)
 
 // --- Dates in the forms other programs store ------------------------------------------------
 
-// One table as another program may have written it: the date column declared with the given
-// type (or none), indexed, holding one point in time in several stored forms.
-class StoredDates : public RecordsetFiles, public ::testing::WithParamInterface<const char *>
+// One table as another program may have written it: an indexed column declared with the given
+// type (or none), holding values in several stored forms.
+class StoredForms : public RecordsetFiles, public ::testing::WithParamInterface<const char *>
 {
 protected:
-    void SetUp() override
+    void make(const QString &table, const QString &column, const QString &rows)
     {
-        const QString path = drive + QStringLiteral("/Dates.mdb");
-        testsupport::execSql(path, QStringLiteral("CREATE TABLE Dated (ID INTEGER PRIMARY KEY, D %1);"
-                                                  "CREATE INDEX DatedD ON Dated (D);"
-                                                  "INSERT INTO Dated (ID, D) VALUES"
-                                                  " (1, '2024-04-04 23:59:59'),"
-                                                  " (2, '2024-04-05'),"
-                                                  " (3, '2024-04-05 00:00:00'),"
-                                                  " (4, '2024-04-05T00:00:00'),"
-                                                  " (5, '2024-04-05 00:00:00.000'),"
-                                                  " (6, '2024-04-05T00:00:00.000Z'),"
-                                                  " (7, '2024-04-05 13:00:00'),"
-                                                  " (8, '2024-04-05T13:00'),"
-                                                  " (9, '2024-04-06'),"
-                                                  " (10, NULL),"
-                                                  " (11, '05/04/2024'),"
-                                                  // No dates: a number, a number as text.
-                                                  " (12, 45387),"
-                                                  " (13, '1999'),"
-                                                  // More day-first texts, and one that is no date.
-                                                  " (14, '5/4/24'),"
-                                                  " (15, '05.04.2024 13:00'),"
-                                                  " (16, ' 4-4-2024'),"
-                                                  " (17, '31/12/2023'),"
-                                                  " (18, 'unknown');")
-                                       .arg(QString::fromLatin1(GetParam())));
-        connect(cn, QStringLiteral("Dates.mdb"));
+        m_table = table;
+        testsupport::execSql(drive + QStringLiteral("/Forms.mdb"),
+                             QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, %2 %3);"
+                                            "CREATE INDEX %1%2 ON %1 (%2);"
+                                            "INSERT INTO %1 (ID, %2) VALUES %4;")
+                                 .arg(table, column, QString::fromLatin1(GetParam()), rows));
+        connect(cn, QStringLiteral("Forms.mdb"));
     }
 
     QString ids(const QString &condition)
     {
-        return column(cn, QStringLiteral("SELECT ID FROM Dated WHERE %1 ORDER BY ID").arg(condition),
+        return column(cn, QStringLiteral("SELECT ID FROM %1 WHERE %2 ORDER BY ID").arg(m_table, condition),
                       QStringLiteral("ID"))
             .join(QLatin1Char(','));
     }
 
     Connection cn;
+    QString m_table;
+};
+
+// One point in time in several stored forms.
+class StoredDates : public StoredForms
+{
+protected:
+    void SetUp() override
+    {
+        make(QStringLiteral("Dated"), QStringLiteral("D"),
+             QStringLiteral(" (1, '2024-04-04 23:59:59'),"
+                            " (2, '2024-04-05'),"
+                            " (3, '2024-04-05 00:00:00'),"
+                            " (4, '2024-04-05T00:00:00'),"
+                            " (5, '2024-04-05 00:00:00.000'),"
+                            " (6, '2024-04-05T00:00:00.000Z'),"
+                            " (7, '2024-04-05 13:00:00'),"
+                            " (8, '2024-04-05T13:00'),"
+                            " (9, '2024-04-06'),"
+                            " (10, NULL),"
+                            " (11, '05/04/2024'),"
+                            // No dates: a number, a number as text.
+                            " (12, 45387),"
+                            " (13, '1999'),"
+                            // More day-first texts, and one that is no date.
+                            " (14, '5/4/24'),"
+                            " (15, '05.04.2024 13:00'),"
+                            " (16, ' 4-4-2024'),"
+                            " (17, '31/12/2023'),"
+                            " (18, 'unknown')"));
+    }
 };
 
 TEST_P(StoredDates, EveryStoredFormReadsAsItsDate)
@@ -460,32 +472,16 @@ TEST_F(MorlaineOne, ANumberBoundAsAParameterKeepsTheIndex)
 
 // --- Numbers held as text ------------------------------------------------------------------
 
-// A column as another program may have written it: declared with the given type (or none),
-// indexed, holding numbers and numbers as text.
-class StoredNumbers : public RecordsetFiles, public ::testing::WithParamInterface<const char *>
+// Numbers and numbers as text.
+class StoredNumbers : public StoredForms
 {
 protected:
     void SetUp() override
     {
-        const QString path = drive + QStringLiteral("/Numbers.mdb");
-        testsupport::execSql(path, QStringLiteral("CREATE TABLE Amounts (ID INTEGER PRIMARY KEY, N %1);"
-                                                  "CREATE INDEX AmountsN ON Amounts (N);"
-                                                  "INSERT INTO Amounts (ID, N) VALUES"
-                                                  " (1, 0), (2, 0.00), (3, '0.00'), (4, ' 0 '),"
-                                                  " (5, 2), (6, '2.0'), (7, '10'), (8, '-1.5'),"
-                                                  " (9, 'ten'), (10, NULL), (11, '');")
-                                       .arg(QString::fromLatin1(GetParam())));
-        connect(cn, QStringLiteral("Numbers.mdb"));
+        make(QStringLiteral("Amounts"), QStringLiteral("N"),
+             QStringLiteral(" (1, 0), (2, 0.00), (3, '0.00'), (4, ' 0 '), (5, 2), (6, '2.0'), (7, '10'),"
+                            " (8, '-1.5'), (9, 'ten'), (10, NULL), (11, '')"));
     }
-
-    QString ids(const QString &condition)
-    {
-        return column(cn, QStringLiteral("SELECT ID FROM Amounts WHERE %1 ORDER BY ID").arg(condition),
-                      QStringLiteral("ID"))
-            .join(QLatin1Char(','));
-    }
-
-    Connection cn;
 };
 
 TEST_P(StoredNumbers, ComparisonsWithNumbersCompareNumbers)

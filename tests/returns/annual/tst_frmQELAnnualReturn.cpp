@@ -122,6 +122,23 @@ struct Window : testsupport::SingleWindow<frmQELAnnualReturn>
     }
     bool enterTo(QWidget *next) const { return testsupport::enterTo(QApplication::focusWidget(), next); }
     bool focus(QWidget *control) const { return testsupport::giveFocus(control); }
+
+    // As a person would: to the first tab, into the start box for its default, the end box for
+    // its own, Enter on to the share accounts, Down to account 2 and Alt+O. The two boxes' texts
+    // as they were proposed, or nothing when a step failed.
+    QStringList outputAccountTwoFromTheDefaults() const
+    {
+        if (!toMorlaineOne() || !focus(box("mskStartDate1")) || !enterTo(box("mskEndDate1")))
+            return {};
+        const QStringList proposed{box("mskStartDate1")->Text(), box("mskEndDate1")->Text()};
+        if (!enterTo(option(1)))
+            return {};
+        QTest::keyClick(option(1), Qt::Key_Down);
+        if (!QTest::qWaitFor([&] { return option(2)->isChecked(); }))
+            return {};
+        QTest::keyClick(option(2), Qt::Key_O, Qt::AltModifier);
+        return proposed;
+    }
 };
 
 QString focusName()
@@ -501,16 +518,8 @@ void tst_frmQELAnnualReturn::outputWritesTheReturn()
     World world;
     Window win;
     QVERIFY(win.open());
-    // As a person would: to the first tab, into the start box for its default, the end box for
-    // its own, Enter on to the share accounts, Down twice to account 2... and then account 3.
-    QVERIFY(win.toMorlaineOne());
-    QVERIFY(win.focus(win.box("mskStartDate1")));
-    QVERIFY(win.enterTo(win.box("mskEndDate1")));
-    QCOMPARE(win.box("mskEndDate1")->Text(), QStringLiteral("05/04/24"));
-    QVERIFY(win.enterTo(win.option(1)));
-    QTest::keyClick(win.option(1), Qt::Key_Down);
-    QTRY_VERIFY(win.option(2)->isChecked());
-    QTest::keyClick(win.option(2), Qt::Key_O, Qt::AltModifier);
+    // Account 2 from the proposed dates, as a person would... and then account 3.
+    QCOMPARE(win.outputAccountTwoFromTheDefaults(), (QStringList{"06/04/23", "05/04/24"}));
     QTRY_COMPARE(MessageBox::calls().size(), 2); // the question, then the closing message
 
     const auto calls = MessageBox::calls();
@@ -549,15 +558,7 @@ void tst_frmQELAnnualReturn::theDefaultsOf2030GiveTheReturnOf2030()
     platform::Clock::setFixed(QDateTime(QDate(2030, 6, 1), QTime(9, 0)));
     Window win;
     QVERIFY(win.open());
-    QVERIFY(win.toMorlaineOne());
-    QVERIFY(win.focus(win.box("mskStartDate1")));
-    QCOMPARE(win.box("mskStartDate1")->Text(), QStringLiteral("06/04/29"));
-    QVERIFY(win.enterTo(win.box("mskEndDate1")));
-    QCOMPARE(win.box("mskEndDate1")->Text(), QStringLiteral("05/04/30"));
-    QVERIFY(win.enterTo(win.option(1)));
-    QTest::keyClick(win.option(1), Qt::Key_Down);
-    QTRY_VERIFY(win.option(2)->isChecked());
-    QTest::keyClick(win.option(2), Qt::Key_O, Qt::AltModifier);
+    QCOMPARE(win.outputAccountTwoFromTheDefaults(), (QStringList{"06/04/29", "05/04/30"}));
     QTRY_COMPARE(MessageBox::calls().size(), 2);
     QCOMPARE(MessageBox::calls().at(1).text, QStringLiteral("Output complete"));
     QCOMPARE(readFile(world.returnFile), QByteArray("Header|2030/04/05\r\n"
