@@ -19,6 +19,7 @@
 #include "data/DatabaseSettings.h"
 #include "data/Formats.h"
 #include "data/JetDialect.h"
+#include "data/JetFunctions.h"
 #include "data/QELModules.h"
 #include "data/QelError.h"
 #include "returns/annual/AnnualReturnFile.h"
@@ -139,6 +140,7 @@ QString perMemberPlan(const QString &file)
 {
     const QString sql = JetDialect::translate(MorlaineOneReturn::balanceQuery(kAccount, kEnd), {true});
     QStringList steps;
+    JetFunctions::install(); // as every connection of the program has them
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plan"));
         db.setDatabaseName(file);

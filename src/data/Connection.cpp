@@ -3,6 +3,7 @@
 #include "data/AccessFile.h"
 #include "data/AdoConnectionString.h"
 #include "data/DataErrors.h"
+#include "data/JetFunctions.h"
 #include "data/OdbcConnectionString.h"
 #include "data/QelError.h"
 #include "platform/Paths.h"
@@ -110,6 +111,9 @@ void Connection::open()
     switch (ado.provider()) {
     case AdoConnectionString::Provider::Jet: {
         m_dialect = Dialect::Jet;
+        // Every SQLite connection, this one and any reopened later, has the functions that the
+        // Jet translation calls.
+        JetFunctions::install();
         const QString path = ado.value(QStringLiteral("Data Source"));
         if (path.isEmpty())
             fail(QStringLiteral("The connection string names no database file (Data Source)."));

@@ -10,7 +10,8 @@ class AccessFile;
 // A database connection opened from an ADO-style connection string:
 // - "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<path>": the file at <path> (Windows form,
 //   resolved through the drive links) is an SQLite database, or an Access database that is
-//   only read (see AccessFile); it is never created.
+//   only read (see AccessFile); it is never created. Either way SQLite runs the queries, with
+//   the functions of JetFunctions.
 // - "provider=SQLOLEDB.1;...": SQL Server through unixODBC and FreeTDS.
 // Failures raise QelError with the database's own description.
 class Connection

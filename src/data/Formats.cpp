@@ -1,6 +1,7 @@
 #include "data/Formats.h"
 
 #include "data/Value.h"
+#include "platform/Clock.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
@@ -153,6 +154,23 @@ LeadingNumber leadingNumber(const QString &text)
     return n;
 }
 
+int expandTwoDigitYear(int twoDigits)
+{
+    // A fixed window would read the defaults of a tax year ending in 2030 as 1930.
+    const int last = platform::Clock::today().year() + 20;
+    const int year = last - last % 100 + twoDigits;
+    return year > last ? year - 100 : year;
+}
+
+bool readNumberText(const QString &text, std::int64_t *tenThousandths)
+{
+    const LeadingNumber number = leadingNumber(text);
+    if (number.isEmpty() || number.text() != text.trimmed() || !number.fitsTenThousandths())
+        return false;
+    *tenThousandths = number.toTenThousandths();
+    return true;
+}
+
 QDate parseDayFirstDate(const QString &text)
 {
     static const QRegularExpression form(
@@ -165,7 +183,7 @@ QDate parseDayFirstDate(const QString &text)
     const QString yearText = m.captured(4);
     int year = yearText.toInt();
     if (yearText.size() == 2)
-        year += year < 30 ? 2000 : 1900;
+        year = expandTwoDigitYear(year);
     return QDate(year, month, day); // invalid when the day or month is out of range
 }
 

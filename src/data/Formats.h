@@ -36,12 +36,24 @@ private:
     QString m_whole;    // digits before the point
     QString m_fraction; // digits after it
     friend LeadingNumber leadingNumber(const QString &text);
+
+    // A text that is wholly one number that an amount can hold (blanks around it allowed: "12.5",
+    // " -3 "), in ten-thousandths in *tenThousandths; false for any other text.
+    bool readNumberText(const QString &text, std::int64_t *tenThousandths);
 };
 
 LeadingNumber leadingNumber(const QString &text);
 
+// A text that is wholly one number that an amount can hold (blanks around it allowed: "12.5",
+// " -3 "), in ten-thousandths in *tenThousandths; false for any other text.
+bool readNumberText(const QString &text, std::int64_t *tenThousandths);
+
+// The year that a two-digit year (0-99) names: the one in the hundred years that end twenty
+// years after the clock's current year (in 2026, 47 is 1947 and 46 is 2046).
+int expandTwoDigitYear(int twoDigits);
+
 // A day-first date: "d/m/yyyy" or "dd/mm/yy" with "/", "-" or "." between the parts (the same
-// one twice). Two-digit years 00-29 are 2000-2029 and 30-99 are 1930-1999. Invalid otherwise.
+// one twice); a two-digit year as expandTwoDigitYear reads it. Invalid otherwise.
 QDate parseDayFirstDate(const QString &text);
 
 // Fixed date forms, whatever the machine's locale; the empty text for an invalid date.

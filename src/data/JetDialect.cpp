@@ -1,6 +1,7 @@
 #include "data/JetDialect.h"
 
 #include "data/DataErrors.h"
+#include "data/Formats.h"
 #include "data/QelError.h"
 #include "data/StoredForm.h"
 
@@ -219,7 +220,7 @@ QDateTime dateLiteralValue(const QString &literal)
         return QDateTime(); // not a date; the engine will say what is wrong with it
     int year = m.captured(3).toInt();
     if (m.captured(3).size() == 2)
-        year += year < 30 ? 2000 : 1900;
+        year = expandTwoDigitYear(year);
     const QDate date(year, m.captured(1).toInt(), m.captured(2).toInt());
     const bool hasTime = m.capturedLength(4) > 0;
     const int hour = hasTime ? m.captured(4).toInt() : 0;
@@ -308,19 +309,27 @@ bool isName(const Token &t)
     return t.kind == Kind::QuotedName || (t.kind == Kind::Word && !nonOperandWords().contains(t.upper));
 }
 
-// --- Comparisons with date literals -------------------------------------------------------
+// --- Comparisons with dates and numbers ---------------------------------------------------
 //
 // Other programs store a date as text in more than one form ("2024-04-05", "2024-04-05
-// 00:00:00", "2024-04-05T00:00:00.000"), so comparing the stored text with one form of the
-// literal would put one point in time on both sides of it. A comparison of an operand X with
-// date literals becomes
-//     (X >= 'lo' AND X < 'hi' AND substr(X, 5, 1) = '-' AND julianday(X) <op> julianday('literal'))
-// where [lo, hi) is a span of texts holding every stored form of every date that can pass: the
-// bare X there lets an index on the column narrow the rows, and julianday() decides each row
-// by the point in time it names. A number, or a text that is no date, lies outside every span
-// or fails the last two tests, and never passes.
+// 00:00:00", "2024-04-05T00:00:00.000", or day first, "05/04/2024"), and a number as text
+// ("0.00"). Jet's typed columns compare such values as the dates and numbers they are, and so
+// must these queries. A comparison of a column X with date literals becomes
+//     ((X >= 'lo' AND X < 'hi' OR <the day-first spans>) AND qel_date(X) <op> 'literal')
+// where [lo, hi) holds every stored form of every date that can pass and the day-first spans
+// hold every text that begins as a day-first date does: the bare X lets an index on the column
+// narrow the rows, and qel_date() decides each row by the point in time it names, so a number
+// or a text that is no date never passes. Any other operand (a function's result, a value in
+// parentheses, a text, a parameter) is compared as qel_date(operand), written once however
+// deeply comparisons nest. A comparison of a column X with numbers becomes
+//     (X <op> n AND X < '' OR X >= '' AND qel_number(X) <op> n)
+// whose first part takes the numbers, which sort before every text, through the column's index,
+// and whose second takes the texts by the numbers they hold.
+//
+// A date literal compared with anything else, or in arithmetic, means on Jet what SQLite cannot
+// be told (Jet counts dates in days), so it is refused rather than compared as a text.
 
-enum class DateTest {
+enum class Test {
     Less,
     LessOrEqual,
     Greater,
@@ -336,6 +345,13 @@ enum class DateTest {
 const QString kLowestDate = QStringLiteral("'0000-01-01'");
 const QString kBeyondDates = QStringLiteral("'9999-12-32'"); // above every date text
 
+// Every day-first date begins with whitespace, or with a day of one or two digits and "-", "."
+// or "/"; these spans of texts hold all such beginnings and no ISO date of the years 1800-2199,
+// which lie between them (no bound is all digits: a column that reads numbers would read it as
+// one).
+const std::pair<const char *, const char *> kDayFirstSpans[] = {
+    {"", "18/:"}, {"18:", "19/:"}, {"19:", "20/:"}, {"20:", "21/:"}, {"21:", ":"}};
+
 // The day's own text; the texts of all its stored forms sort from it up to the next day's.
 QString dayText(const QDate &day)
 {
@@ -343,266 +359,545 @@ QString dayText(const QDate &day)
                              : quotedText(StoredForm::dateText(QDateTime(day, QTime(0, 0), Qt::UTC)));
 }
 
-QString dateTestText(const QString &x, DateTest test, const QList<QDateTime> &points)
+// The test that a value undergoes: "<= 5", "BETWEEN 1 AND 2", "NOT IN ('a', 'b')".
+QString testText(Test test, const QStringList &right)
+{
+    static const QHash<Test, QString> words = {
+        {Test::Less, QStringLiteral("<")},          {Test::LessOrEqual, QStringLiteral("<=")},
+        {Test::Greater, QStringLiteral(">")},       {Test::GreaterOrEqual, QStringLiteral(">=")},
+        {Test::Equal, QStringLiteral("=")},         {Test::NotEqual, QStringLiteral("<>")},
+        {Test::Between, QStringLiteral("BETWEEN")}, {Test::NotBetween, QStringLiteral("NOT BETWEEN")},
+        {Test::In, QStringLiteral("IN")},           {Test::NotIn, QStringLiteral("NOT IN")}};
+    switch (test) {
+    case Test::Between:
+    case Test::NotBetween:
+        return words.value(test) + QLatin1Char(' ') + right.value(0) + QStringLiteral(" AND ") +
+               right.value(1);
+    case Test::In:
+    case Test::NotIn:
+        return words.value(test) + QStringLiteral(" (") + right.join(QStringLiteral(", ")) + QLatin1Char(')');
+    default:
+        return words.value(test) + QLatin1Char(' ') + right.value(0);
+    }
+}
+
+QString dateTestText(const QString &x, Test test, const QList<QDateTime> &points)
 {
     const auto [earliest, latest] = std::minmax_element(points.begin(), points.end());
-    const QString fromEarliest = dayText(earliest->date());
-    const QString pastLatest = dayText(latest->date().addDays(1));
-    QStringList days;
+    QStringList texts;
     for (const QDateTime &p : points)
-        days.append(QStringLiteral("julianday(%1)").arg(quotedText(StoredForm::dateText(p))));
+        texts.append(quotedText(StoredForm::dateText(p)));
 
     QString lo = kLowestDate;
     QString hi = kBeyondDates;
-    QString op;
-    QString right = days.constFirst();
     switch (test) {
-    case DateTest::Less:
-    case DateTest::LessOrEqual:
-        hi = pastLatest;
-        op = test == DateTest::Less ? QStringLiteral("<") : QStringLiteral("<=");
+    case Test::Less:
+    case Test::LessOrEqual:
+        hi = dayText(latest->date().addDays(1));
         break;
-    case DateTest::Greater:
-    case DateTest::GreaterOrEqual:
-        lo = fromEarliest;
-        op = test == DateTest::Greater ? QStringLiteral(">") : QStringLiteral(">=");
+    case Test::Greater:
+    case Test::GreaterOrEqual:
+        lo = dayText(earliest->date());
         break;
-    case DateTest::Equal:
-    case DateTest::In:
-        lo = fromEarliest;
-        hi = pastLatest;
-        op = test == DateTest::Equal ? QStringLiteral("=") : QStringLiteral("IN");
+    case Test::Equal:
+    case Test::In:
+        lo = dayText(earliest->date());
+        hi = dayText(latest->date().addDays(1));
         break;
-    case DateTest::NotEqual:
-    case DateTest::NotIn:
-        op = test == DateTest::NotEqual ? QStringLiteral("<>") : QStringLiteral("NOT IN");
-        break;
-    case DateTest::Between:
+    case Test::Between:
         // In the order written: a first date after the second matches nothing.
         lo = dayText(points.at(0).date());
         hi = dayText(points.at(1).date().addDays(1));
-        op = QStringLiteral("BETWEEN");
         break;
-    case DateTest::NotBetween:
-        op = QStringLiteral("NOT BETWEEN");
+    default:
         break;
     }
-    if (test == DateTest::Between || test == DateTest::NotBetween)
-        right = days.join(QStringLiteral(" AND "));
-    else if (test == DateTest::In || test == DateTest::NotIn)
-        right = QLatin1Char('(') + days.join(QStringLiteral(", ")) + QLatin1Char(')');
-    // julianday() also reads a number, or a text that is one, as a day count: no stored date.
-    return QStringLiteral("(%1 >= %2 AND %1 < %3 AND substr(%1, 5, 1) = '-' AND julianday(%1) %4 %5)")
-        .arg(x, lo, hi, op, right);
+    QStringList spans{QStringLiteral("%1 >= %2 AND %1 < %3").arg(x, lo, hi)};
+    for (const auto &[from, to] : kDayFirstSpans)
+        spans.append(
+            QStringLiteral("%1 BETWEEN '%2' AND '%3'").arg(x, QLatin1String(from), QLatin1String(to)));
+    return QStringLiteral("((%1) AND qel_date(%2) %3)")
+        .arg(spans.join(QStringLiteral(" OR ")), x, testText(test, texts));
 }
 
-std::optional<DateTest> dateTestOf(const Token &op)
+QString numberTestText(const QString &x, Test test, const QStringList &numbers)
 {
-    static const QHash<QString, DateTest> tests = {
-        {QStringLiteral("<"), DateTest::Less},      {QStringLiteral("<="), DateTest::LessOrEqual},
-        {QStringLiteral(">"), DateTest::Greater},   {QStringLiteral(">="), DateTest::GreaterOrEqual},
-        {QStringLiteral("="), DateTest::Equal},     {QStringLiteral("=="), DateTest::Equal},
-        {QStringLiteral("<>"), DateTest::NotEqual}, {QStringLiteral("!="), DateTest::NotEqual}};
+    return QStringLiteral("(%1 %2 AND %1 < '' OR %1 >= '' AND qel_number(%1) %2)")
+        .arg(x, testText(test, numbers));
+}
+
+std::optional<Test> testOf(const Token &op)
+{
+    static const QHash<QString, Test> tests = {
+        {QStringLiteral("<"), Test::Less},      {QStringLiteral("<="), Test::LessOrEqual},
+        {QStringLiteral(">"), Test::Greater},   {QStringLiteral(">="), Test::GreaterOrEqual},
+        {QStringLiteral("="), Test::Equal},     {QStringLiteral("=="), Test::Equal},
+        {QStringLiteral("<>"), Test::NotEqual}, {QStringLiteral("!="), Test::NotEqual}};
     const auto found = tests.constFind(op.text);
     if (op.kind != Kind::Op || found == tests.constEnd())
         return std::nullopt;
     return found.value();
 }
 
-// "#date# < X" is "X > #date#".
-DateTest mirrored(DateTest test)
+// "5 < X" is "X > 5".
+Test mirrored(Test test)
 {
     switch (test) {
-    case DateTest::Less:
-        return DateTest::Greater;
-    case DateTest::LessOrEqual:
-        return DateTest::GreaterOrEqual;
-    case DateTest::Greater:
-        return DateTest::Less;
-    case DateTest::GreaterOrEqual:
-        return DateTest::LessOrEqual;
+    case Test::Less:
+        return Test::Greater;
+    case Test::LessOrEqual:
+        return Test::GreaterOrEqual;
+    case Test::Greater:
+        return Test::Less;
+    case Test::GreaterOrEqual:
+        return Test::LessOrEqual;
     default:
         return test;
     }
 }
 
-struct DateRewrite
+// The matching parenthesis of each "(" and ")", by position among the significant tokens; -1
+// for one without a partner.
+QVector<int> parenPartners(const QVector<Token> &tokens, const QVector<int> &sig)
+{
+    QVector<int> partner(sig.size(), -1);
+    QVector<int> open;
+    for (int p = 0; p < sig.size(); ++p) {
+        const Token &t = tokens.at(sig.at(p));
+        if (isPunct(t, '(')) {
+            open.append(p);
+        } else if (isPunct(t, ')') && !open.isEmpty()) {
+            partner[p] = open.last();
+            partner[open.takeLast()] = p;
+        }
+    }
+    return partner;
+}
+
+struct Replacement
 {
     int first; // token indexes
     int last;
     QString text;
 };
 
-// Finds the comparisons of an operand with date literals whose extent the text makes plain:
-//   X op #d#, #d# op X (op one of = == <> != < <= > >=), X [NOT] BETWEEN #d1# AND #d2#,
-//   X [NOT] IN (#d1#, ...)
-// where X is a name (t.TranDate, [Tran Date]), a function call, a parenthesised expression or a
-// string, with no parameter in it, standing between a clause word, AND, OR, NOT, "(" or ","
-// and what ends a condition. Anything else keeps the plain text of its literals.
-QVector<DateRewrite> dateComparisons(const QString &sql, const QVector<Token> &tokens,
-                                     const QVector<int> &sig)
+// What the comparisons of a statement turn into: comparisons of a column replaced whole, other
+// operands wrapped in qel_date(), and the comparison words whose sides are thereby decided and
+// take no collation.
+struct ComparisonEdits
 {
-    static const QSet<QString> before = {
-        QStringLiteral("WHERE"),  QStringLiteral("AND"),      QStringLiteral("OR"),
-        QStringLiteral("NOT"),    QStringLiteral("ON"),       QStringLiteral("WHEN"),
-        QStringLiteral("THEN"),   QStringLiteral("ELSE"),     QStringLiteral("HAVING"),
-        QStringLiteral("SELECT"), QStringLiteral("DISTINCT"), QStringLiteral("RETURNING")};
-    static const QSet<QString> after = {
-        QStringLiteral("AND"),       QStringLiteral("OR"),    QStringLiteral("THEN"),
-        QStringLiteral("ELSE"),      QStringLiteral("END"),   QStringLiteral("WHEN"),
-        QStringLiteral("ORDER"),     QStringLiteral("GROUP"), QStringLiteral("HAVING"),
-        QStringLiteral("LIMIT"),     QStringLiteral("UNION"), QStringLiteral("EXCEPT"),
-        QStringLiteral("INTERSECT"), QStringLiteral("FROM"),  QStringLiteral("AS"),
-        QStringLiteral("WINDOW")};
-    const int n = int(sig.size());
-    const auto tok = [&](int p) -> const Token & { return tokens.at(sig.at(p)); };
+    QVector<Replacement> replaced; // in the order of the statement
+    QHash<int, QString> before;    // by token
+    QHash<int, QString> after;
+    QSet<int> decided;
+};
 
-    QVector<int> partner(n, -1); // the matching parenthesis
-    QVector<int> open;
-    for (int p = 0; p < n; ++p) {
-        if (isPunct(tok(p), '(')) {
-            open.append(p);
-        } else if (isPunct(tok(p), ')') && !open.isEmpty()) {
-            partner[p] = open.last();
-            partner[open.takeLast()] = p;
+class Comparisons
+{
+public:
+    Comparisons(const QString &sql, const QVector<Token> &tokens, const QVector<int> &sig)
+        : m_sql(sql)
+        , m_tokens(tokens)
+        , m_sig(sig)
+        , m_n(int(sig.size()))
+        , m_partner(parenPartners(tokens, sig))
+        , m_caseEnd(m_n, -1)
+    {
+        QVector<int> open;
+        for (int p = 0; p < m_n; ++p) {
+            if (isWord(tok(p), "CASE")) {
+                open.append(p);
+            } else if (isWord(tok(p), "END") && !open.isEmpty()) {
+                m_caseEnd[p] = open.last();
+                m_caseEnd[open.takeLast()] = p;
+            }
         }
     }
-    const auto separator = [&](const Token &t) {
+
+    ComparisonEdits edits()
+    {
+        const bool isUpdate = m_n > 0 && isWord(tok(0), "UPDATE");
+        bool inSetList = false;
+        int depth = 0;
+        for (int q = 0; q < m_n; ++q) {
+            const Token &t = tok(q);
+            if (isPunct(t, '('))
+                ++depth;
+            else if (isPunct(t, ')'))
+                --depth;
+            if (isUpdate && depth == 0 && t.kind == Kind::Word) {
+                if (t.upper == QLatin1String("SET"))
+                    inSetList = true;
+                else if (t.upper == QLatin1String("WHERE") || t.upper == QLatin1String("FROM"))
+                    inSetList = false;
+            }
+            if (t.kind == Kind::Op && !testOf(t) && (isDate(q - 1) || isDate(q + 1)))
+                refuse(isDate(q - 1) ? q - 1 : q + 1);
+            if (inSetList && depth == 0)
+                continue; // assignments
+            if (const std::optional<Test> test = testOf(t))
+                q = comparison(q, *test);
+            else if (isWord(t, "BETWEEN"))
+                q = between(q);
+            else if (isWord(t, "IN") && q + 1 < m_n && isPunct(tok(q + 1), '('))
+                q = in(q);
+        }
+        return m_edits;
+    }
+
+private:
+    // An operand whose extent the text makes plain: a column's name (t.TranDate, [Tran Date]),
+    // a function call, a value in parentheses, CASE ... END, a string, a parameter or a date.
+    struct Operand
+    {
+        int first = -1; // positions among the significant tokens
+        int last = -1;
+        bool column = false;
+        bool valid() const { return first >= 0; }
+    };
+
+    const Token &tok(int p) const { return m_tokens.at(m_sig.at(p)); }
+
+    bool isDate(int p) const
+    {
+        return p >= 0 && p < m_n && tok(p).kind == Kind::DateLiteral &&
+               dateLiteralValue(tok(p).text).isValid();
+    }
+    bool isFunctionName(int p) const
+    {
+        return p >= 0 && p < m_n && tok(p).kind == Kind::Word && isName(tok(p));
+    }
+    bool isSeparator(int p) const
+    {
+        const Token &t = tok(p);
         return isPunct(t, '(') || isPunct(t, ')') || isPunct(t, ',') || isPunct(t, ';');
-    };
-    const auto startsCondition = [&](int p) {
-        return p == 0 || (separator(tok(p - 1)) && !isPunct(tok(p - 1), ')')) ||
-               (tok(p - 1).kind == Kind::Word && before.contains(tok(p - 1).upper));
-    };
-    const auto endsCondition = [&](int p) {
-        return p >= n || (separator(tok(p)) && !isPunct(tok(p), '(')) ||
-               (tok(p).kind == Kind::Word && after.contains(tok(p).upper));
-    };
-    const auto isFunctionName = [&](int p) {
-        return p >= 0 && p < n && tok(p).kind == Kind::Word && isName(tok(p));
-    };
-    // The first and last positions of the operand that ends, or starts, at p; -1 when it is none.
-    const auto operandEndingAt = [&](int p) {
-        if (p < 0)
-            return -1;
-        if (isPunct(tok(p), ')')) {
-            p = partner.at(p);
-            if (isFunctionName(p - 1))
-                --p;
-        } else if (isName(tok(p))) {
-            while (p >= 2 && isPunct(tok(p - 1), '.') && isName(tok(p - 2)))
-                p -= 2;
-        } else if (tok(p).kind != Kind::String) {
-            return -1;
-        }
-        return p >= 0 && startsCondition(p) ? p : -1;
-    };
-    const auto operandStartingAt = [&](int p) {
-        if (p >= n)
-            return -1;
-        if (isPunct(tok(p), '(')) {
-            p = partner.at(p);
-        } else if (isName(tok(p))) {
-            while (p + 2 < n && isPunct(tok(p + 1), '.') && isName(tok(p + 2)))
-                p += 2;
-            if (p + 1 < n && isPunct(tok(p + 1), '(') && isFunctionName(p))
-                p = partner.at(p + 1);
-        } else if (tok(p).kind != Kind::String) {
-            return -1;
-        }
-        return p >= 0 && endsCondition(p + 1) ? p : -1;
-    };
-    const auto dateAt = [&](int p) {
-        return p >= 0 && p < n && tok(p).kind == Kind::DateLiteral ? dateLiteralValue(tok(p).text)
-                                                                   : QDateTime();
-    };
-    // The operand's text, itself translated, or empty when it cannot be repeated.
-    const auto operandText = [&](int from, int to) {
-        for (int p = from; p <= to; ++p) {
-            if (tok(p).kind == Kind::Param)
-                return QString(); // each "?" takes the next value
-        }
-        const qsizetype start = tok(from).start;
-        return translate(sql.mid(start, tok(to).start + tok(to).text.size() - start));
-    };
-
-    QVector<DateRewrite> found;
-    const auto add = [&](int from, int to, const QString &text) {
-        while (!found.isEmpty() && found.last().first >= sig.at(from))
-            found.removeLast(); // inside this operand, which was translated whole
-        found.append({sig.at(from), sig.at(to), text});
-    };
-    const bool isUpdate = n > 0 && isWord(tok(0), "UPDATE");
-    bool inSetList = false;
-    int depth = 0;
-    for (int q = 0; q < n; ++q) {
-        const Token &t = tok(q);
-        if (isPunct(t, '('))
-            ++depth;
-        else if (isPunct(t, ')'))
-            --depth;
-        if (isUpdate && depth == 0 && t.kind == Kind::Word) {
-            if (t.upper == QLatin1String("SET"))
-                inSetList = true;
-            else if (t.upper == QLatin1String("WHERE") || t.upper == QLatin1String("FROM"))
-                inSetList = false;
-        }
-
-        if (const std::optional<DateTest> test = dateTestOf(t); test && !(inSetList && depth == 0)) {
-            const QDateTime right = dateAt(q + 1);
-            const int from = right.isValid() && endsCondition(q + 2) ? operandEndingAt(q - 1) : -1;
-            if (from >= 0) {
-                const QString x = operandText(from, q - 1);
-                if (!x.isEmpty()) {
-                    add(from, q + 1, dateTestText(x, *test, {right}));
-                    ++q;
-                    continue;
-                }
-            }
-            const QDateTime left = dateAt(q - 1);
-            const int to = left.isValid() && startsCondition(q - 1) ? operandStartingAt(q + 1) : -1;
-            if (to >= 0) {
-                const QString x = operandText(q + 1, to);
-                if (!x.isEmpty()) {
-                    add(q - 1, to, dateTestText(x, mirrored(*test), {left}));
-                    q = to;
-                }
-            }
-        } else if (isWord(t, "BETWEEN") || isWord(t, "IN")) {
-            const bool negated = q > 0 && isWord(tok(q - 1), "NOT");
-            const int from = operandEndingAt(q - (negated ? 2 : 1));
-            QList<QDateTime> dates;
-            int last = -1;
-            if (isWord(t, "BETWEEN")) {
-                const QDateTime low = dateAt(q + 1);
-                const QDateTime high = dateAt(q + 3);
-                if (low.isValid() && high.isValid() && isWord(tok(q + 2), "AND")) {
-                    dates = {low, high};
-                    last = q + 3;
-                }
-            } else if (q + 1 < n && isPunct(tok(q + 1), '(')) {
-                last = partner.at(q + 1);
-                for (int p = q + 2; last > 0 && p < last; p += 2) {
-                    const QDateTime d = dateAt(p);
-                    if (!d.isValid() || (p + 1 < last && !isPunct(tok(p + 1), ',')))
-                        last = -1;
-                    else
-                        dates.append(d);
-                }
-            }
-            if (from < 0 || last < 0 || dates.isEmpty() || !endsCondition(last + 1))
-                continue;
-            const QString x = operandText(from, q - (negated ? 2 : 1));
-            if (x.isEmpty())
-                continue;
-            const DateTest test = isWord(t, "IN") ? (negated ? DateTest::NotIn : DateTest::In)
-                                                  : (negated ? DateTest::NotBetween : DateTest::Between);
-            add(from, last, dateTestText(x, test, dates));
-            q = last; // past balanced parentheses only: the depth stays right
-        }
     }
-    return found;
-}
+    // Whether an operand that begins at p, or one that ends before p, stands alone there.
+    bool startsOperand(int p) const
+    {
+        static const QSet<QString> before = {
+            QStringLiteral("WHERE"),  QStringLiteral("AND"),      QStringLiteral("OR"),
+            QStringLiteral("NOT"),    QStringLiteral("ON"),       QStringLiteral("WHEN"),
+            QStringLiteral("THEN"),   QStringLiteral("ELSE"),     QStringLiteral("HAVING"),
+            QStringLiteral("SELECT"), QStringLiteral("DISTINCT"), QStringLiteral("RETURNING"),
+            QStringLiteral("BY")};
+        return p == 0 || (isSeparator(p - 1) && !isPunct(tok(p - 1), ')')) ||
+               (tok(p - 1).kind == Kind::Word && before.contains(tok(p - 1).upper));
+    }
+    bool endsOperand(int p) const
+    {
+        static const QSet<QString> after = {
+            QStringLiteral("AND"),       QStringLiteral("OR"),    QStringLiteral("THEN"),
+            QStringLiteral("ELSE"),      QStringLiteral("END"),   QStringLiteral("WHEN"),
+            QStringLiteral("ORDER"),     QStringLiteral("GROUP"), QStringLiteral("HAVING"),
+            QStringLiteral("LIMIT"),     QStringLiteral("UNION"), QStringLiteral("EXCEPT"),
+            QStringLiteral("INTERSECT"), QStringLiteral("FROM"),  QStringLiteral("AS"),
+            QStringLiteral("WINDOW"),    QStringLiteral("ASC"),   QStringLiteral("DESC")};
+        return p >= m_n || (isSeparator(p) && !isPunct(tok(p), '(')) ||
+               (tok(p).kind == Kind::Word && after.contains(tok(p).upper));
+    }
+
+    Operand operandEndingAt(int p) const
+    {
+        if (p < 0 || p >= m_n)
+            return {};
+        const Token &t = tok(p);
+        if (isPunct(t, ')')) {
+            int first = m_partner.at(p);
+            if (first < 0)
+                return {};
+            if (isFunctionName(first - 1))
+                --first;
+            return {first, p, false};
+        }
+        if (isWord(t, "END") && m_caseEnd.at(p) >= 0)
+            return {m_caseEnd.at(p), p, false};
+        if (isName(t)) {
+            int first = p;
+            while (first >= 2 && isPunct(tok(first - 1), '.') && isName(tok(first - 2)))
+                first -= 2;
+            return {first, p, true};
+        }
+        if (t.kind == Kind::String || t.kind == Kind::Param || isDate(p))
+            return {p, p, false};
+        return {};
+    }
+
+    Operand operandStartingAt(int p) const
+    {
+        if (p < 0 || p >= m_n)
+            return {};
+        const Token &t = tok(p);
+        if (isPunct(t, '('))
+            return m_partner.at(p) < 0 ? Operand{} : Operand{p, m_partner.at(p), false};
+        if (isWord(t, "CASE"))
+            return m_caseEnd.at(p) < 0 ? Operand{} : Operand{p, m_caseEnd.at(p), false};
+        if (isName(t)) {
+            int last = p;
+            while (last + 2 < m_n && isPunct(tok(last + 1), '.') && isName(tok(last + 2)))
+                last += 2;
+            if (last + 1 < m_n && isPunct(tok(last + 1), '(') && isFunctionName(last))
+                return m_partner.at(last + 1) < 0 ? Operand{} : Operand{p, m_partner.at(last + 1), false};
+            return {p, last, true};
+        }
+        if (t.kind == Kind::String || t.kind == Kind::Param || isDate(p))
+            return {p, p, false};
+        return {};
+    }
+
+    // A number, with its sign, that begins or ends at p: its last or first position, or -1.
+    bool isSign(int p) const
+    {
+        return p >= 0 && p < m_n && tok(p).kind == Kind::Op &&
+               (tok(p).text == QLatin1String("-") || tok(p).text == QLatin1String("+"));
+    }
+    int numberStartingAt(int p) const
+    {
+        if (isSign(p))
+            ++p;
+        return p < m_n && tok(p).kind == Kind::Number ? p : -1;
+    }
+    int numberEndingAt(int p) const
+    {
+        if (p < 0 || p >= m_n || tok(p).kind != Kind::Number)
+            return -1;
+        return isSign(p - 1) && startsOperand(p - 1) ? p - 1 : p;
+    }
+
+    QString textOf(int first, int last) const
+    {
+        const qsizetype start = tok(first).start;
+        return m_sql.mid(start, tok(last).start + tok(last).text.size() - start);
+    }
+    QString numberText(int first, int last) const
+    {
+        QString text;
+        for (int p = first; p <= last; ++p)
+            text += tok(p).text;
+        return text;
+    }
+
+    void replace(int first, int last, const QString &text)
+    {
+        m_edits.replaced.append({m_sig.at(first), m_sig.at(last), text});
+    }
+    void wrap(const Operand &operand)
+    {
+        m_edits.before[m_sig.at(operand.first)] += QStringLiteral("qel_date(");
+        m_edits.after[m_sig.at(operand.last)] += QLatin1Char(')');
+    }
+
+    // The first date of the comparison whose word is at p, for a message.
+    int firstDateNear(int p) const
+    {
+        for (int d = 1; d < m_n; ++d) {
+            if (isDate(p + d))
+                return p + d;
+            if (isDate(p - d))
+                return p - d;
+        }
+        return p;
+    }
+
+    [[noreturn]] void refuse(int literal) const
+    {
+        const QString where = textOf(std::max(0, literal - 3), std::min(m_n - 1, literal + 3));
+        throw QelError(DataErrors::QueryFailed, DataErrors::recordsetSource(),
+                       QStringLiteral("The date %1 cannot be compared as it is written in \"%2\": a date "
+                                      "is compared here only with a field, a function's result, a value "
+                                      "in parentheses, a text or a parameter, and takes no part in "
+                                      "arithmetic.")
+                           .arg(tok(literal).text, where));
+    }
+
+    // "X op value" and "value op X"; answers where the scan goes on.
+    int comparison(int q, Test test)
+    {
+        if (isDate(q - 1) == isDate(q + 1))
+            return numberComparison(q, test); // two dates compare as their stored texts do
+        if (isDate(q + 1)) {
+            const Operand x = operandEndingAt(q - 1);
+            if (!x.valid() || !startsOperand(x.first) || !endsOperand(q + 2))
+                refuse(q + 1);
+            if (x.column)
+                replace(x.first, q + 1,
+                        dateTestText(textOf(x.first, x.last), test, {dateLiteralValue(tok(q + 1).text)}));
+            else
+                decide(q, q, {x});
+            return q + 1;
+        }
+        const Operand x = operandStartingAt(q + 1);
+        if (!x.valid() || !endsOperand(x.last + 1) || !startsOperand(q - 1))
+            refuse(q - 1);
+        if (!x.column) {
+            decide(q, q, {x});
+            return q; // the operand's own comparisons are read on
+        }
+        replace(q - 1, x.last,
+                dateTestText(textOf(x.first, x.last), mirrored(test), {dateLiteralValue(tok(q - 1).text)}));
+        return x.last;
+    }
+
+    int numberComparison(int q, Test test)
+    {
+        const Operand x = operandEndingAt(q - 1);
+        const int number = numberStartingAt(q + 1);
+        if (x.column && startsOperand(x.first) && number >= 0 && endsOperand(number + 1)) {
+            replace(x.first, number,
+                    numberTestText(textOf(x.first, x.last), test, {numberText(q + 1, number)}));
+            return number;
+        }
+        const int first = numberEndingAt(q - 1);
+        const Operand y = operandStartingAt(q + 1);
+        if (first >= 0 && startsOperand(first) && y.column && endsOperand(y.last + 1)) {
+            replace(first, y.last,
+                    numberTestText(textOf(y.first, y.last), mirrored(test), {numberText(first, q - 1)}));
+            return y.last;
+        }
+        return q;
+    }
+
+    // Whether a value in parentheses is a number or a sum: Jet would count a date from it in days.
+    bool computesNumber(int open, int close) const
+    {
+        if (!isPunct(tok(open), '(') || isFunctionName(open - 1))
+            return false;
+        if (const int number = numberStartingAt(open + 1); number >= 0 && number + 1 == close)
+            return true;
+        for (int p = open + 1; p < close; ++p) {
+            if (isPunct(tok(p), '(') && m_partner.at(p) > p) {
+                if (computesNumber(p, m_partner.at(p)))
+                    return true;
+                p = m_partner.at(p);
+            } else if (tok(p).kind == Kind::Op && !testOf(tok(p))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The operands of a comparison with dates, other than the dates, are read by qel_date();
+    // from the first word of the comparison to the last, none takes a collation.
+    void decide(int firstWord, int lastWord, const QList<Operand> &operands)
+    {
+        for (const Operand &operand : operands) {
+            if (computesNumber(operand.first, operand.last))
+                refuse(firstDateNear(firstWord));
+        }
+        for (const Operand &operand : operands) {
+            if (!isDate(operand.first))
+                wrap(operand);
+        }
+        for (int p = firstWord; p <= lastWord; ++p)
+            m_edits.decided.insert(m_sig.at(p));
+    }
+
+    // "X [NOT] BETWEEN low AND high"
+    int between(int q)
+    {
+        const bool negated = q > 0 && isWord(tok(q - 1), "NOT");
+        const int word = negated ? q - 1 : q;
+        const Operand x = operandEndingAt(word - 1);
+        const Test test = negated ? Test::NotBetween : Test::Between;
+        const auto valueAt = [&](int p) -> std::pair<Operand, int> { // the operand, or a number's end
+            const int number = numberStartingAt(p);
+            return {number >= 0 ? Operand{} : operandStartingAt(p), number};
+        };
+        const auto [low, lowNumber] = valueAt(q + 1);
+        const int lowLast = low.valid() ? low.last : lowNumber;
+        const bool hasAnd = lowLast >= 0 && lowLast + 1 < m_n && isWord(tok(lowLast + 1), "AND");
+        const auto [high, highNumber] =
+            hasAnd ? valueAt(lowLast + 2) : std::pair<Operand, int>{Operand{}, -1};
+        const int highLast = high.valid() ? high.last : highNumber;
+        const bool alone = x.valid() && startsOperand(x.first) && highLast >= 0 && endsOperand(highLast + 1);
+
+        const bool dates = isDate(q + 1) || (hasAnd && isDate(lowLast + 2));
+        if (dates) {
+            if (!alone || !low.valid() || !high.valid())
+                refuse(isDate(q + 1) ? q + 1 : lowLast + 2);
+            if (x.column && isDate(low.first) && isDate(high.first)) {
+                replace(x.first, highLast,
+                        dateTestText(
+                            textOf(x.first, x.last), test,
+                            {dateLiteralValue(tok(low.first).text), dateLiteralValue(tok(high.first).text)}));
+                return highLast;
+            }
+            decide(word, q, {x, low, high});
+            return q;
+        }
+        if (alone && x.column && lowNumber >= 0 && highNumber >= 0) {
+            replace(x.first, highLast,
+                    numberTestText(textOf(x.first, x.last), test,
+                                   {numberText(q + 1, lowNumber), numberText(lowLast + 2, highNumber)}));
+            return highLast;
+        }
+        return q;
+    }
+
+    // "X [NOT] IN (value, ...)"
+    int in(int q)
+    {
+        const bool negated = q > 0 && isWord(tok(q - 1), "NOT");
+        const int word = negated ? q - 1 : q;
+        const int close = m_partner.at(q + 1);
+        if (close < 0 || close == q + 2 || isWord(tok(q + 2), "SELECT"))
+            return q;
+        int firstDate = -1;
+        for (int p = q + 2; p < close && firstDate < 0; ++p) {
+            if (isPunct(tok(p), '(') && m_partner.at(p) > p)
+                p = m_partner.at(p); // a date inside is not one of the values
+            else if (isDate(p))
+                firstDate = p;
+        }
+        // The values: each a number, a date or another operand, alone between its commas.
+        QList<Operand> values;
+        QStringList numbers;
+        bool plain = true;
+        for (int p = q + 2; p < close && plain;) {
+            const int number = numberStartingAt(p);
+            const Operand value = number >= 0 ? Operand{} : operandStartingAt(p);
+            const int last = value.valid() ? value.last : number;
+            plain = last >= 0 && (last + 1 == close || isPunct(tok(last + 1), ','));
+            if (value.valid())
+                values.append(value);
+            else if (number >= 0)
+                numbers.append(numberText(p, number));
+            p = last + 2;
+        }
+        const Operand x = operandEndingAt(word - 1);
+        const bool alone = plain && x.valid() && startsOperand(x.first) && endsOperand(close + 1);
+        const Test test = negated ? Test::NotIn : Test::In;
+        if (firstDate >= 0) {
+            if (!alone || !numbers.isEmpty())
+                refuse(firstDate);
+            QList<QDateTime> points;
+            for (const Operand &value : std::as_const(values)) {
+                if (isDate(value.first))
+                    points.append(dateLiteralValue(tok(value.first).text));
+            }
+            if (x.column && points.size() == values.size()) {
+                replace(x.first, close, dateTestText(textOf(x.first, x.last), test, points));
+                return close;
+            }
+            values.append(x);
+            decide(word, q, values);
+            return q;
+        }
+        if (alone && x.column && values.isEmpty()) {
+            replace(x.first, close, numberTestText(textOf(x.first, x.last), test, numbers));
+            return close;
+        }
+        return q;
+    }
+
+    const QString &m_sql;
+    const QVector<Token> &m_tokens;
+    const QVector<int> &m_sig;
+    const int m_n;
+    const QVector<int> m_partner;
+    QVector<int> m_caseEnd; // the matching CASE or END
+    ComparisonEdits m_edits;
+};
 
 // The significant tokens of the top level of a SELECT, with the positions of its clauses.
 struct SelectShape
@@ -740,11 +1035,12 @@ QString translate(const QString &sql, const QList<bool> &plainParameters)
     const bool collate = !noCollation.contains(first);
     const bool isUpdate = first == QLatin1String("UPDATE");
 
-    const QVector<DateRewrite> rewrites =
-        collate ? dateComparisons(sql, tokens, sig) : QVector<DateRewrite>();
+    const ComparisonEdits edits = collate ? Comparisons(sql, tokens, sig).edits() : ComparisonEdits();
+    const QVector<Replacement> &rewrites = edits.replaced;
     QHash<int, qsizetype> rewriteAt; // by its first token
     for (qsizetype r = 0; r < rewrites.size(); ++r)
         rewriteAt.insert(rewrites.at(r).first, r);
+    const QVector<int> partner = parenPartners(tokens, sig);
 
     int depth = 0;
     bool inSetList = false;
@@ -754,7 +1050,7 @@ QString translate(const QString &sql, const QList<bool> &plainParameters)
         const Token &t = tokens.at(i);
         if (const auto r = rewriteAt.constFind(i); r != rewriteAt.constEnd()) {
             // One operand from here on: its own parentheses are balanced.
-            const DateRewrite &rewrite = rewrites.at(r.value());
+            const Replacement &rewrite = rewrites.at(r.value());
             text[i] = rewrite.text;
             for (int k = i + 1; k <= rewrite.last; ++k)
                 text[k].clear();
@@ -775,6 +1071,13 @@ QString translate(const QString &sql, const QList<bool> &plainParameters)
             text[i] = QStringLiteral("1");
         else if (isWord(t, "FALSE"))
             text[i] = QStringLiteral("0");
+        else if (p + 1 < sig.size() && partner.at(p + 1) > p && isWord(t, "ISNULL")) {
+            // Jet's IsNull(x); SQLite knows only the operator.
+            text[i] = QStringLiteral("(");
+            suffix[sig.at(partner.at(p + 1))] += QStringLiteral(" IS NULL)");
+        } else if (p + 1 < sig.size() && partner.at(p + 1) > p && isWord(t, "NZ")) {
+            text[i] = QStringLiteral("ifnull");
+        }
 
         if (isPunct(t, ')')) {
             while (!lists.isEmpty() && lists.last().depth == depth) {
@@ -832,7 +1135,8 @@ QString translate(const QString &sql, const QList<bool> &plainParameters)
                 comparison = true;
                 operandAt = p + 2;
             }
-            if (comparison && endsOperand(tokens, sig.at(p - 1), p >= 2 ? sig.at(p - 2) : -1) &&
+            if (comparison && !edits.decided.contains(i) &&
+                endsOperand(tokens, sig.at(p - 1), p >= 2 ? sig.at(p - 2) : -1) &&
                 !isPlainLiteralOperand(tokens, sig, operandAt, plainParameterAt)) {
                 suffix[sig.at(p - 1)] += kCollate;
             }
@@ -849,7 +1153,9 @@ QString translate(const QString &sql, const QList<bool> &plainParameters)
     QString out;
     out.reserve(sql.size() + 64);
     for (int i = 0; i < tokens.size(); ++i) {
+        out += edits.before.value(i);
         out += text.at(i);
+        out += edits.after.value(i);
         out += suffix.at(i);
     }
     return out;

@@ -7,20 +7,25 @@
 // The query texts of this program are written for the Access (Jet) engine; its files are SQLite
 // here. translate() rewrites a statement so that SQLite means by it what Jet would:
 // - "#mm/dd/yy#" and "#mm/dd/yyyy#" (optionally with " hh:mm[:ss]") name points in time;
-//   two-digit years 00-29 are 2000-2029, 30-99 are 1930-1999. Compared with an operand (a
-//   name, a function call, a parenthesised expression or a string) by = <> < <= > >=, BETWEEN
-//   or IN, the operand passes by the point in time it names, whichever stored date form it
-//   holds ("yyyy-mm-dd", with " hh:mm:ss" or "T", fractions of a second, "Z"); a number or a
-//   text that is no date never passes, and an index on a compared column still serves.
-//   Elsewhere a literal becomes the stored date text 'yyyy-mm-dd[ hh:mm:ss]';
-// - the words True and False become 1 and 0;
+//   a two-digit year is read as expandTwoDigitYear (Formats.h) reads it. Compared with an operand
+//   (a column, a function call, a value in parentheses, CASE ... END, a string or a parameter) by
+//   = <> < <= > >=, BETWEEN or IN, the operand passes by the point in time it names, whichever
+//   form it holds: every text that the program reads as a date (Value::toDateTime), stored forms
+//   and day-first texts alike; a number or a text that is no date never passes, and an index on
+//   a compared column still serves its rows in a stored form. Elsewhere a literal becomes the
+//   stored date text 'yyyy-mm-dd[ hh:mm:ss]'. A literal compared with anything else, or in
+//   arithmetic ("D + 1 <= #01/01/24#"), raises QelError rather than compare a number with a text;
+//   so does an impossible one ("#02/30/24#");
+// - a column compared with numbers (= <> < <= > >=, BETWEEN, IN) compares as numbers also where
+//   it holds a text that reads as one ("0.00"); an index on it still serves its numbers;
+// - the words True and False become 1 and 0; Jet's IsNull(x) and Nz(x, y) become SQLite's;
 // - text compares and sorts without regard to letter case: COLLATE NOCASE goes on the left
 //   operand of every comparison (=, <>, !=, <, <=, >, >=, IN, BETWEEN) and on every ORDER BY and
 //   GROUP BY term. A comparison with a number, a date or True/False is left alone, so that an
 //   index still serves it; so is one with a "?" whose value will be one of those: give one flag
 //   per "?" in plainParameters, in the order they stand.
-// Nothing inside string literals, quoted names or comments is touched.
-// An impossible date literal ("#02/30/24#") raises QelError.
+// Nothing inside string literals, quoted names or comments is touched. The functions that the
+// result calls are those of JetFunctions, which every connection of Connection has.
 namespace JetDialect {
 
 QString translate(const QString &sql, const QList<bool> &plainParameters = {});

@@ -34,12 +34,16 @@ QString SQLTranslate(const QString &sql, bool forceIsNull);
 QString SQLDateConvert(const QString &sql);
 
 // Every ISNULL(field, default) becomes IIF(ISNULL(field), default, field), except on SQL Server
-// when not forced. A malformed call raises QelError 0x8004020D, source "modMorlaine.SQLISNULL".
+// when not forced; a field that holds an ISNULL call of its own is written once, as
+// Nz(field, default), so that nesting cannot double the text at every level. A malformed call
+// raises QelError 0x8004020D, source "modMorlaine.SQLISNULL".
 QString SQLISNULL(const QString &sql, bool forceIsNull);
 
 // A text utility whose Mode is a sum of: 2 replace every Find (without regard to case) by
 // ReplaceWith, 32 the same and with a WhiteSpace also 64, 64 remove whitespace, 4 trim the start,
 // 8 trim the end, 128 collapse runs of Find and of whitespace to RunLength - 1, 1 upper-case.
-// WhiteSpace is a sum of 1 blank, 4 tab, 8 CR, 32 LF, or 0 for all four.
+// WhiteSpace is a sum of 1 blank, 4 tab, 8 CR, 32 LF, or 0 for all four. A replacement that would
+// never end (ReplaceWith holds Find, or keeps forming it again with its neighbours) raises
+// QelError 0x800A0005.
 QString CleanString(const QString &text, qint32 mode, const QString &find, const QString &replaceWith,
                     qint32 whiteSpace, qint32 runLength);

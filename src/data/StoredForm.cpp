@@ -16,15 +16,6 @@ namespace {
 
 constexpr std::int64_t kScale = 10000;
 
-bool wholeNumberText(const QString &text, std::int64_t *tenThousandths)
-{
-    const LeadingNumber number = leadingNumber(text);
-    if (number.isEmpty() || number.text() != text.trimmed() || !number.fitsTenThousandths())
-        return false;
-    *tenThousandths = number.toTenThousandths();
-    return true;
-}
-
 // Rounds half away from zero to whole units.
 std::int64_t unitsOf(std::int64_t tenThousandths)
 {
@@ -219,7 +210,7 @@ Value read(const QVariant &stored, Value::Kind columnKind)
             return Value::boolean(stored.toDouble() != 0.0);
         if (stored.typeId() == QMetaType::QString) {
             std::int64_t t = 0;
-            if (wholeNumberText(stored.toString(), &t))
+            if (readNumberText(stored.toString(), &t))
                 return Value::boolean(t != 0);
         }
         break;
@@ -230,7 +221,7 @@ Value read(const QVariant &stored, Value::Kind columnKind)
             return Value::real(stored.toDouble());
         if (stored.typeId() == QMetaType::QString) {
             std::int64_t t = 0;
-            if (wholeNumberText(stored.toString(), &t))
+            if (readNumberText(stored.toString(), &t))
                 return Value::decimal(t);
         }
         break;
@@ -276,7 +267,7 @@ QVariant write(const Value &value, Value::Kind columnKind, const QString &fieldN
                 return qlonglong(1);
             if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
                 return qlonglong(0);
-            if (!wholeNumberText(t, &n))
+            if (!readNumberText(t, &n))
                 refuse(value, fieldName, QStringLiteral("True or False"));
             return qlonglong(n != 0 ? 1 : 0);
         }
@@ -288,7 +279,7 @@ QVariant write(const Value &value, Value::Kind columnKind, const QString &fieldN
     case Value::Kind::Integer: {
         std::int64_t t = 0;
         if (kind == Value::Kind::Text) {
-            if (!wholeNumberText(value.toText(), &t))
+            if (!readNumberText(value.toText(), &t))
                 refuse(value, fieldName, QStringLiteral("a number"));
         } else if (kind == Value::Kind::Date) {
             refuse(value, fieldName, QStringLiteral("a number"));

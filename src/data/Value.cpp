@@ -10,16 +10,6 @@ namespace {
 
 constexpr std::int64_t kScale = 10000;
 
-// A text that is wholly one number ("12.5", " -3 "); false for anything else.
-bool parseNumberText(const QString &text, std::int64_t *tenThousandths)
-{
-    const LeadingNumber number = leadingNumber(text);
-    if (number.isEmpty() || number.text() != text.trimmed() || !number.fitsTenThousandths())
-        return false;
-    *tenThousandths = number.toTenThousandths();
-    return true;
-}
-
 std::int64_t saturatingScale(std::int64_t v)
 {
     constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / kScale;
@@ -129,7 +119,7 @@ std::int64_t Value::toInteger() const
         return m_int ? -1 : 0;
     case Kind::Text: {
         std::int64_t t = 0;
-        return parseNumberText(m_text, &t) ? t / kScale : 0;
+        return readNumberText(m_text, &t) ? t / kScale : 0;
     }
     default:
         return 0;
@@ -147,7 +137,7 @@ std::int64_t Value::toTenThousandths() const
         return m_int ? -kScale : 0;
     case Kind::Text: {
         std::int64_t t = 0;
-        return parseNumberText(m_text, &t) ? t : 0;
+        return readNumberText(m_text, &t) ? t : 0;
     }
     default:
         return 0;
@@ -201,7 +191,7 @@ bool Value::toBool() const
         if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
             return true;
         std::int64_t n = 0;
-        return parseNumberText(t, &n) && n != 0;
+        return readNumberText(t, &n) && n != 0;
     }
     default:
         return false;

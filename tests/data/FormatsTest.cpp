@@ -1,4 +1,5 @@
 #include "data/Formats.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -88,8 +89,11 @@ void PrintTo(const DateCase &c, std::ostream *os)
     *os << '"' << c.input << '"';
 }
 
+// In 2024 two-digit years are read as 1945-2044.
 class ParseDayFirstDateTest : public ::testing::TestWithParam<DateCase>
 {
+protected:
+    testsupport::FixedClock clock{QDateTime(QDate(2024, 6, 1), QTime(9, 0))};
 };
 
 TEST_P(ParseDayFirstDateTest, ReadsDayFirst)
@@ -103,13 +107,34 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"05/04/24", QDate(2024, 4, 5)},
                       DateCase{"12/13/2005", QDate()}, // never month first
                       DateCase{"13/12/2005", QDate(2005, 12, 13)}, DateCase{"01/01/00", QDate(2000, 1, 1)},
-                      DateCase{"31/12/29", QDate(2029, 12, 31)}, DateCase{"01/01/30", QDate(1930, 1, 1)},
+                      DateCase{"31/12/44", QDate(2044, 12, 31)}, DateCase{"01/01/45", QDate(1945, 1, 1)},
                       DateCase{"31/12/99", QDate(1999, 12, 31)}, DateCase{"15-06-2010", QDate(2010, 6, 15)},
                       DateCase{"15.06.10", QDate(2010, 6, 15)}, DateCase{"15/06-2010", QDate()},
                       DateCase{"29/02/2023", QDate()}, DateCase{"29/02/2024", QDate(2024, 2, 29)},
                       DateCase{"00/01/2024", QDate()}, DateCase{"__/__/____", QDate()},
                       DateCase{"12/05/____", QDate()}, DateCase{"1/2/200", QDate()}, DateCase{"", QDate()},
                       DateCase{"2024/04/05", QDate()}));
+
+TEST(TwoDigitYears, AreReadInTheHundredYearsEndingTwentyYearsAhead)
+{
+    const struct
+    {
+        QDate today;
+        int twoDigits;
+        int year;
+    } cases[] = {
+        {QDate(2026, 3, 1), 46, 2046},   {QDate(2026, 3, 1), 47, 1947}, {QDate(2026, 3, 1), 0, 2000},
+        {QDate(2030, 6, 1), 30, 2030},   {QDate(2030, 6, 1), 50, 2050}, {QDate(2030, 6, 1), 51, 1951},
+        {QDate(2080, 1, 1), 0, 2100},    {QDate(2080, 1, 1), 1, 2001},  {QDate(1999, 12, 31), 19, 2019},
+        {QDate(1999, 12, 31), 20, 1920},
+    };
+    for (const auto &c : cases) {
+        const testsupport::FixedClock clock(QDateTime(c.today, QTime(12, 0)));
+        EXPECT_EQ(expandTwoDigitYear(c.twoDigits), c.year) << c.twoDigits << " in " << c.today.year();
+        const QString text = QStringLiteral("01/02/%1").arg(c.twoDigits, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(parseDayFirstDate(text), QDate(c.year, 2, 1)) << qPrintable(text);
+    }
+}
 
 TEST(DateForms, WriteFixedPatterns)
 {

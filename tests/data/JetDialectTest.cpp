@@ -1,5 +1,6 @@
 #include "data/JetDialect.h"
 #include "data/QelError.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,11 @@ void PrintTo(const Translation &t, std::ostream *os)
     *os << t.name;
 }
 
+// In 2024 two-digit years are read as 1945-2044.
 class JetTranslation : public ::testing::TestWithParam<Translation>
 {
+protected:
+    testsupport::FixedClock clock{QDateTime(QDate(2024, 6, 1), QTime(9, 0))};
 };
 
 TEST_P(JetTranslation, Translates)
@@ -34,53 +38,60 @@ INSTANTIATE_TEST_SUITE_P(
         // the century window and a time.
         Translation{"four_digit_year", "INSERT INTO T VALUES (#12/31/2007#)",
                     "INSERT INTO T VALUES ('2007-12-31')"},
-        Translation{"year_29_is_2029", "INSERT INTO T VALUES (#01/02/29#)",
-                    "INSERT INTO T VALUES ('2029-01-02')"},
-        Translation{"year_30_is_1930", "INSERT INTO T VALUES (#01/02/30#)",
-                    "INSERT INTO T VALUES ('1930-01-02')"},
+        Translation{"year_44_is_2044", "INSERT INTO T VALUES (#01/02/44#)",
+                    "INSERT INTO T VALUES ('2044-01-02')"},
+        Translation{"year_45_is_1945", "INSERT INTO T VALUES (#01/02/45#)",
+                    "INSERT INTO T VALUES ('1945-01-02')"},
         Translation{"single_digits", "INSERT INTO T VALUES (#4/5/07#)",
                     "INSERT INTO T VALUES ('2007-04-05')"},
         Translation{"with_time", "INSERT INTO T VALUES (#04/05/2024 10:30#)",
                     "INSERT INTO T VALUES ('2024-04-05 10:30:00')"},
         Translation{"not_a_date_kept", "x = #xyz#", "x = #xyz#"},
-        // Compared with a date, an operand is tested by the point in time it names, inside a
-        // span of texts that an index can serve. (What each form selects is tested on SQLite.)
-        Translation{"end_date",
-                    "Select sum(Tranvalue1) as CurrBal from MemberTrans where Account = 2 and MemberNo = "
-                    "1001 and TranDate <= #04/05/24# ;",
-                    "Select sum(Tranvalue1) as CurrBal from MemberTrans where Account = 2 and MemberNo = "
-                    "1001 and (TranDate >= '0000-01-01' AND TranDate < '2024-04-06' AND substr(TranDate, 5, "
-                    "1) = '-' AND julianday(TranDate) <= julianday('2024-04-05')) ;"},
+        // Compared with a date, a column is tested by the point in time its value names, inside
+        // spans of texts that an index can serve; any other operand is read by qel_date(), once.
+        // (What each form selects, and the plans, are tested on SQLite.)
+        Translation{
+            "end_date",
+            "Select sum(Tranvalue1) as CurrBal from MemberTrans where MemberNo = ? and TranDate <= "
+            "#04/05/24# ;",
+            "Select sum(Tranvalue1) as CurrBal from MemberTrans where MemberNo COLLATE NOCASE = ? and "
+            "((TranDate >= '0000-01-01' AND TranDate < '2024-04-06' OR TranDate BETWEEN '' AND '18/:' "
+            "OR TranDate BETWEEN '18:' AND '19/:' OR TranDate BETWEEN '19:' AND '20/:' OR TranDate "
+            "BETWEEN '20:' AND '21/:' OR TranDate BETWEEN '21:' AND ':') AND qel_date(TranDate) <= "
+            "'2024-04-05') ;"},
         Translation{
             "qualified_name_and_time", "WHERE t.[Tran Date] > #04/06/23 10:30#",
-            "WHERE (t.[Tran Date] >= '2023-04-06' AND t.[Tran Date] < '9999-12-32' AND substr(t.[Tran "
-            "Date], 5, 1) = '-' AND julianday(t.[Tran Date]) > julianday('2023-04-06 10:30:00'))"},
+            "WHERE ((t.[Tran Date] >= '2023-04-06' AND t.[Tran Date] < '9999-12-32' OR t.[Tran Date] "
+            "BETWEEN '' AND '18/:' OR t.[Tran Date] BETWEEN '18:' AND '19/:' OR t.[Tran Date] BETWEEN "
+            "'19:' AND '20/:' OR t.[Tran Date] BETWEEN '20:' AND '21/:' OR t.[Tran Date] BETWEEN '21:' "
+            "AND ':') AND qel_date(t.[Tran Date]) > '2023-04-06 10:30:00')"},
         Translation{"literal_first", "WHERE NOT #04/05/24# < Max(d) OR e",
-                    "WHERE NOT (Max(d) >= '2024-04-05' AND Max(d) < '9999-12-32' AND substr(Max(d), 5, 1) = "
-                    "'-' AND julianday(Max(d)) > julianday('2024-04-05')) OR e"},
-        Translation{
-            "between", "WHERE (d BETWEEN #04/06/23# AND #04/05/24#)",
-            "WHERE ((d >= '2023-04-06' AND d < '2024-04-06' AND substr(d, 5, 1) = '-' AND julianday(d) "
-            "BETWEEN julianday('2023-04-06') AND julianday('2024-04-05')))"},
-        Translation{
-            "not_in", "WHERE d NOT IN (#04/05/24#, #01/01/24#) AND e = 'x'",
-            "WHERE (d >= '0000-01-01' AND d < '9999-12-32' AND substr(d, 5, 1) = '-' AND julianday(d) "
-            "NOT IN (julianday('2024-04-05'), julianday('2024-01-01'))) AND e COLLATE NOCASE = 'x'"},
-        Translation{
-            "operand_translated_too", "WHERE IIf(f = True, d, #01/01/24#) = #04/05/24#",
-            "WHERE (IIf(f = 1, d, '2024-01-01') >= '2024-04-05' AND IIf(f = 1, d, '2024-01-01') < "
-            "'2024-04-06' AND substr(IIf(f = 1, d, '2024-01-01'), 5, 1) = '-' AND julianday(IIf(f = 1, "
-            "d, '2024-01-01')) = julianday('2024-04-05'))"},
-        // Where the operand's extent is not plain, or it cannot be repeated, the literal is the
-        // stored text as elsewhere.
-        Translation{"expression_operand", "WHERE d + 1 <= #04/05/24#", "WHERE d + 1 <= '2024-04-05'"},
-        Translation{"parameter_operand", "WHERE ? <= #04/05/24#", "WHERE ? <= '2024-04-05'"},
-        Translation{"literal_in_expression", "WHERE d <= #04/05/24# + 1",
-                    "WHERE d COLLATE NOCASE <= '2024-04-05' + 1"},
-        Translation{"assignment", "UPDATE T SET d = #04/05/24# WHERE e = 1",
-                    "UPDATE T SET d = '2024-04-05' WHERE e = 1"},
+                    "WHERE NOT '2024-04-05' < qel_date(Max(d)) OR e"},
+        Translation{"between_and_not_in",
+                    "WHERE f(d) BETWEEN #04/06/23# AND ? AND (d) NOT IN (#04/05/24#, 'x') AND e = 'x'",
+                    "WHERE qel_date(f(d)) BETWEEN '2023-04-06' AND qel_date(?) AND qel_date((d)) NOT IN "
+                    "('2024-04-05', qel_date('x')) AND e COLLATE NOCASE = 'x'"},
+        Translation{"operand_translated_too", "WHERE IIf(f = True, d, #01/01/24#) = #04/05/24#",
+                    "WHERE qel_date(IIf(f = 1, d, '2024-01-01')) = '2024-04-05'"},
+        Translation{"parameter_operand", "WHERE ? <= #04/05/24#", "WHERE qel_date(?) <= '2024-04-05'"},
+        Translation{"assignment", "UPDATE T SET d = #04/05/24# WHERE e = 'x'",
+                    "UPDATE T SET d = '2024-04-05' WHERE e COLLATE NOCASE = 'x'"},
         Translation{"schema", "CREATE TABLE T (d DATE CHECK (d >= #01/01/1900#))",
                     "CREATE TABLE T (d DATE CHECK (d >= '1900-01-01'))"},
+        // Compared with a number, a column is compared as numbers, also where it holds texts.
+        Translation{
+            "numbers",
+            "Select * FROM Qelmoras WHERE ID = 42 AND -1.5 < Amount AND n NOT IN (1, 2) AND m "
+            "BETWEEN 0 AND 9 ;",
+            "Select * FROM Qelmoras WHERE (ID = 42 AND ID < '' OR ID >= '' AND qel_number(ID) = 42) AND "
+            "(Amount > -1.5 AND Amount < '' OR Amount >= '' AND qel_number(Amount) > -1.5) AND (n NOT "
+            "IN (1, 2) AND n < '' OR n >= '' AND qel_number(n) NOT IN (1, 2)) AND (m BETWEEN 0 AND 9 AND "
+            "m < '' OR m >= '' AND qel_number(m) BETWEEN 0 AND 9) ;"},
+        Translation{"expressions_with_numbers_left_alone", "WHERE a + 1 > 2 AND f(b) = 3 AND c = 4 + d",
+                    "WHERE a + 1 > 2 AND f(b) = 3 AND c COLLATE NOCASE = 4 + d"},
+        // Jet's IsNull() and Nz().
+        Translation{"is_null", "SELECT IIF(ISNULL(a), 0, a), Nz(IsNull(b), c) FROM T",
+                    "SELECT IIF(((a) IS NULL), 0, a), ifnull(((b) IS NULL), c) FROM T"},
         // True and False, not inside strings or names.
         Translation{"booleans", "SELECT * FROM Qelmoras WHERE RecordOutput = False ORDER BY Entity, CRN;",
                     "SELECT * FROM Qelmoras WHERE RecordOutput = 0 ORDER BY Entity COLLATE NOCASE, CRN "
@@ -104,8 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
         Translation{"parameter", "WHERE CRN = ?", "WHERE CRN COLLATE NOCASE = ?"},
         Translation{"function_operand", "WHERE upper(a) = b", "WHERE upper(a) COLLATE NOCASE = b"},
         Translation{"qualified_names", "WHERE t.a = u.b", "WHERE t.a COLLATE NOCASE = u.b"},
-        Translation{"numbers_left_alone", "Select * FROM Qelmoras WHERE ID = 42 AND Amount > -1.5 ;",
-                    "Select * FROM Qelmoras WHERE ID = 42 AND Amount > -1.5 ;"},
         Translation{"expression_after_number_collates", "WHERE a = 1 || b",
                     "WHERE a COLLATE NOCASE = 1 || b"},
         Translation{"already_collated", "WHERE a COLLATE BINARY = 'x'", "WHERE a COLLATE BINARY = 'x'"},
@@ -136,6 +145,45 @@ TEST(JetDialect, ParametersBoundToNumbersAreLeftAlone)
     // Without flags every parameter may be text.
     EXPECT_EQ(JetDialect::translate(sql), QStringLiteral("WHERE MemberNo COLLATE NOCASE = ? AND Code COLLATE "
                                                          "NOCASE IN (?, ?) AND d COLLATE NOCASE <= ?"));
+}
+
+TEST(JetDialect, ADateThatCannotBeComparedAsWrittenIsRefused)
+{
+    // Jet counts dates in days: D + 1 is the next day. SQLite would hold a number against a text.
+    for (const char *sql :
+         {"WHERE D + 1 <= #01/01/24#", "WHERE (D + 1) <= #01/01/24#", "WHERE 5 < #01/01/24#",
+          "WHERE d <= #04/05/24# + 1", "SELECT #01/01/24# - 1", "UPDATE T SET d = #01/01/24# + 1",
+          "WHERE d BETWEEN #01/01/24# AND 5", "WHERE d IN (#01/01/24#, 1)", "WHERE a = d <= #01/01/24#",
+          "WHERE d IN (SELECT x FROM T) = #01/01/24#"}) {
+        try {
+            JetDialect::translate(QString::fromLatin1(sql));
+            ADD_FAILURE() << "translated: " << sql;
+        } catch (const QelError &e) {
+            EXPECT_TRUE(
+                e.description().startsWith(QStringLiteral("The date #01/01/24# cannot be compared")) ||
+                e.description().startsWith(QStringLiteral("The date #04/05/24# cannot be compared")))
+                << e.description().toStdString();
+        }
+    }
+    EXPECT_EQ(JetDialect::translate(QStringLiteral("WHERE #01/01/24# < #02/01/24#")),
+              QStringLiteral("WHERE '2024-01-01' < '2024-02-01'"));
+}
+
+TEST(JetDialect, NestedComparisonsGrowTheTextByAsMuchAsTheirInput)
+{
+    // IIf(IIf(d <= #...#, d, e) <= #...#, d, e) ... >= #...#
+    const auto nested = [](int depth) {
+        QString operand = QStringLiteral("d");
+        for (int i = 0; i < depth; ++i)
+            operand = QStringLiteral("IIf(%1 <= #04/05/24#, d, e)").arg(operand);
+        return QStringLiteral("SELECT * FROM T WHERE ") + operand + QStringLiteral(" >= #04/06/23#");
+    };
+    const qsizetype step = JetDialect::translate(nested(2)).size() - JetDialect::translate(nested(1)).size();
+    for (int depth = 2; depth <= 30; ++depth)
+        EXPECT_EQ(JetDialect::translate(nested(depth)).size() -
+                      JetDialect::translate(nested(depth - 1)).size(),
+                  step);
+    EXPECT_LT(JetDialect::translate(nested(30)).size(), 2 * nested(30).size());
 }
 
 TEST(JetDialect, ImpossibleDateLiteralIsRefused)

@@ -1,6 +1,7 @@
 #include "data/Recordset.h"
 #include "data/Connection.h"
 #include "data/DataErrors.h"
+#include "data/QELModules.h"
 #include "data/QelError.h"
 #include "data/Transaction.h"
 #include "support/TestSupport.h"
@@ -281,45 +282,61 @@ TEST_F(RecordsetFiles, MorlaineTwoQueriesMatchCodesAndColumnsRegardlessOfCase)
 
 // --- Dates in the forms other programs store ------------------------------------------------
 
-// One table as another program may have written it: the date column declared with the given
-// type (or none), indexed, holding one point in time in several stored forms.
-class StoredDates : public RecordsetFiles, public ::testing::WithParamInterface<const char *>
+// One table as another program may have written it: an indexed column declared with the given
+// type (or none), holding values in several stored forms.
+class StoredForms : public RecordsetFiles, public ::testing::WithParamInterface<const char *>
 {
 protected:
-    void SetUp() override
+    void make(const QString &table, const QString &column, const QString &rows)
     {
-        const QString path = drive + QStringLiteral("/Dates.mdb");
-        testsupport::execSql(path, QStringLiteral("CREATE TABLE Dated (ID INTEGER PRIMARY KEY, D %1);"
-                                                  "CREATE INDEX DatedD ON Dated (D);"
-                                                  "INSERT INTO Dated (ID, D) VALUES"
-                                                  " (1, '2024-04-04 23:59:59'),"
-                                                  " (2, '2024-04-05'),"
-                                                  " (3, '2024-04-05 00:00:00'),"
-                                                  " (4, '2024-04-05T00:00:00'),"
-                                                  " (5, '2024-04-05 00:00:00.000'),"
-                                                  " (6, '2024-04-05T00:00:00.000Z'),"
-                                                  " (7, '2024-04-05 13:00:00'),"
-                                                  " (8, '2024-04-05T13:00'),"
-                                                  " (9, '2024-04-06'),"
-                                                  " (10, NULL),"
-                                                  // A day-first text: a date where one is needed, but
-                                                  // no query can compare it as one. Then no dates: a
-                                                  // number, a number as text.
-                                                  " (11, '05/04/2024'),"
-                                                  " (12, 45387),"
-                                                  " (13, '1999');")
-                                       .arg(QString::fromLatin1(GetParam())));
-        connect(cn, QStringLiteral("Dates.mdb"));
+        m_table = table;
+        testsupport::execSql(drive + QStringLiteral("/Forms.mdb"),
+                             QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, %2 %3);"
+                                            "CREATE INDEX %1%2 ON %1 (%2);"
+                                            "INSERT INTO %1 (ID, %2) VALUES %4;")
+                                 .arg(table, column, QString::fromLatin1(GetParam()), rows));
+        connect(cn, QStringLiteral("Forms.mdb"));
     }
 
     QString ids(const QString &condition)
     {
-        return column(cn, QStringLiteral("SELECT ID FROM Dated WHERE %1 ORDER BY ID").arg(condition),
+        return column(cn, QStringLiteral("SELECT ID FROM %1 WHERE %2 ORDER BY ID").arg(m_table, condition),
                       QStringLiteral("ID"))
             .join(QLatin1Char(','));
     }
 
     Connection cn;
+    QString m_table;
+};
+
+// One point in time in several stored forms.
+class StoredDates : public StoredForms
+{
+protected:
+    void SetUp() override
+    {
+        make(QStringLiteral("Dated"), QStringLiteral("D"),
+             QStringLiteral(" (1, '2024-04-04 23:59:59'),"
+                            " (2, '2024-04-05'),"
+                            " (3, '2024-04-05 00:00:00'),"
+                            " (4, '2024-04-05T00:00:00'),"
+                            " (5, '2024-04-05 00:00:00.000'),"
+                            " (6, '2024-04-05T00:00:00.000Z'),"
+                            " (7, '2024-04-05 13:00:00'),"
+                            " (8, '2024-04-05T13:00'),"
+                            " (9, '2024-04-06'),"
+                            " (10, NULL),"
+                            " (11, '05/04/2024'),"
+                            // No dates: a number, a number as text.
+                            " (12, 45387),"
+                            " (13, '1999'),"
+                            // More day-first texts, and one that is no date.
+                            " (14, '5/4/24'),"
+                            " (15, '05.04.2024 13:00'),"
+                            " (16, ' 4-4-2024'),"
+                            " (17, '31/12/2023'),"
+                            " (18, 'unknown')"));
+    }
 };
 
 TEST_P(StoredDates, EveryStoredFormReadsAsItsDate)
@@ -339,6 +356,11 @@ TEST_P(StoredDates, EveryStoredFormReadsAsItsDate)
         QDateTime(day, QTime(0, 0), Qt::UTC),
         QDateTime(),
         QDateTime(),
+        QDateTime(day, QTime(0, 0), Qt::UTC),
+        QDateTime(day, QTime(13, 0), Qt::UTC),
+        QDateTime(QDate(2024, 4, 4), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(2023, 12, 31), QTime(0, 0), Qt::UTC),
+        QDateTime(),
     };
     Recordset rs;
     rs.open(QStringLiteral("SELECT * FROM Dated ORDER BY ID"), cn);
@@ -351,43 +373,54 @@ TEST_P(StoredDates, EveryStoredFormReadsAsItsDate)
     EXPECT_TRUE(rs.eof());
 }
 
+// Every text that the program reads as a date, whatever its form, is that date here too.
 TEST_P(StoredDates, ComparisonsWithDatesTakeThePointInTime)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"D <= #04/05/24#", "1,2,3,4,5,6"},
-        {"D < #04/05/24#", "1"},
-        {"D >= #04/05/24#", "2,3,4,5,6,7,8,9"},
-        {"D > #04/05/24#", "7,8,9"},
-        {"D = #04/05/24#", "2,3,4,5,6"},
-        {"D <> #04/05/24#", "1,7,8,9"},
-        {"D = #04/05/2024 13:00#", "7,8"},
-        {"D > #04/04/24 23:59:59# AND D < #04/05/24 13:00#", "2,3,4,5,6"},
-        {"#04/05/24# >= Dated.D", "1,2,3,4,5,6"},
-        {"D BETWEEN #04/05/24# AND #04/05/24 13:00:00#", "2,3,4,5,6,7,8"},
+        {"D <= #04/05/24#", "1,2,3,4,5,6,11,14,16,17"},
+        {"D < #04/05/24#", "1,16,17"},
+        {"D >= #04/05/24#", "2,3,4,5,6,7,8,9,11,14,15"},
+        {"D > #04/05/24#", "7,8,9,15"},
+        {"D = #04/05/24#", "2,3,4,5,6,11,14"},
+        {"D <> #04/05/24#", "1,7,8,9,15,16,17"},
+        {"D = #04/05/2024 13:00#", "7,8,15"},
+        {"D > #04/04/24 23:59:59# AND D < #04/05/24 13:00#", "2,3,4,5,6,11,14"},
+        {"#04/05/24# >= Dated.D", "1,2,3,4,5,6,11,14,16,17"},
+        {"D < #01/01/24#", "17"},
+        {"D BETWEEN #04/05/24# AND #04/05/24 13:00:00#", "2,3,4,5,6,7,8,11,14,15"},
         {"D BETWEEN #04/06/24# AND #04/05/24#", ""},
-        {"D NOT BETWEEN #04/05/24# AND #04/05/24 13:00:00#", "1,9"},
+        {"D NOT BETWEEN #04/05/24# AND #04/05/24 13:00:00#", "1,9,16,17"},
         {"D IN (#04/06/24#, #04/04/24 23:59:59#)", "1,9"},
-        {"D NOT IN (#04/05/24#)", "1,7,8,9"},
-        {"ID > 8 OR D IS NULL", "9,10,11,12,13"}, // no date test: rows as they are
+        {"D NOT IN (#04/05/24#)", "1,7,8,9,15,16,17"},
+        {"trim(D) = #04/05/24#", "2,3,4,5,6,11,14"}, // an operand that is no column
+        {"IIf(D <= #04/05/24#, D, '2000-01-01') >= #04/05/24#", "2,3,4,5,6,11,14"}, // nested
+        {"ID > 8 OR D IS NULL", "9,10,11,12,13,14,15,16,17,18"}, // no date test: rows as they are
     };
     for (const auto &[condition, expected] : cases)
         EXPECT_EQ(ids(QString::fromLatin1(condition)), QString::fromLatin1(expected)) << condition;
 }
 
+// The rows in an ISO form are found through the index by the span of their dates, and day-first
+// texts through five spans that hold no ISO date of 1800-2199: no row is read by a scan.
 TEST_P(StoredDates, AnIndexOnTheDateColumnStillServes)
 {
     const char *conditions[] = {
         "D <= #04/05/24#", "D >= #04/06/23# AND D <= #04/05/24#", "D = #04/05/24#",
         "#04/05/24# < D",  "D BETWEEN #04/06/23# AND #04/05/24#", "D IN (#04/05/24#, #04/06/24#)",
     };
+    const QRegularExpression search(
+        QStringLiteral("^SEARCH Dated USING (COVERING )?INDEX DatedD \\(D>\\? AND D<\\?\\)$"));
     for (const char *condition : conditions) {
         const QStringList plan =
             column(cn, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM Dated WHERE %1").arg(condition),
                    QStringLiteral("detail"));
-        ASSERT_EQ(plan.size(), 1) << condition;
-        EXPECT_TRUE(plan.first().contains(QRegularExpression(
-            QStringLiteral("^SEARCH Dated USING (COVERING )?INDEX DatedD \\(D>\\? AND D<\\?\\)$"))))
-            << condition << ": " << plan.first().toStdString();
+        const QString shown = plan.join(QStringLiteral("; "));
+        ASSERT_EQ(plan.size(), 13) << condition << ": " << shown.toStdString();
+        EXPECT_EQ(plan.first(), QStringLiteral("MULTI-INDEX OR")) << condition;
+        for (int span = 0; span < 6; ++span) {
+            EXPECT_EQ(plan.at(1 + 2 * span), QStringLiteral("INDEX %1").arg(span + 1)) << condition;
+            EXPECT_TRUE(plan.at(2 + 2 * span).contains(search)) << condition << ": " << shown.toStdString();
+        }
     }
 }
 
@@ -479,6 +512,77 @@ TEST_F(MorlaineOne, ANumberBoundAsAParameterKeepsTheIndex)
     EXPECT_TRUE(plan(qint64(1001)).contains(QLatin1String("USING INDEX TransMember")));
     // Text still compares regardless of case, which an index in binary order cannot serve.
     EXPECT_FALSE(plan(QStringLiteral("1001")).contains(QLatin1String("USING INDEX")));
+}
+
+// --- Numbers held as text ------------------------------------------------------------------
+
+// Numbers and numbers as text.
+class StoredNumbers : public StoredForms
+{
+protected:
+    void SetUp() override
+    {
+        make(QStringLiteral("Amounts"), QStringLiteral("N"),
+             QStringLiteral(" (1, 0), (2, 0.00), (3, '0.00'), (4, ' 0 '), (5, 2), (6, '2.0'), (7, '10'),"
+                            " (8, '-1.5'), (9, 'ten'), (10, NULL), (11, '')"));
+    }
+};
+
+TEST_P(StoredNumbers, ComparisonsWithNumbersCompareNumbers)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"N > 0", "5,6,7"},
+        {"N = 0", "1,2,3,4"},
+        {"0 < N", "5,6,7"},
+        {"N <= -1", "8"},
+        {"N = 2", "5,6"},
+        {"N < 3", "1,2,3,4,5,6,8"}, // "10" as text is ten, not a text after "3"
+        {"N BETWEEN 1 AND 10", "5,6,7"},
+        {"N NOT IN (0, 2)", "7,8"},
+        {"N <> 0", "5,6,7,8"}, // a text that is no number is no number at all
+    };
+    for (const auto &[condition, expected] : cases)
+        EXPECT_EQ(ids(QString::fromLatin1(condition)), QString::fromLatin1(expected)) << condition;
+}
+
+// The numbers are found through the index; only the texts are read one by one.
+TEST_P(StoredNumbers, AnIndexStillServesTheNumbers)
+{
+    const QStringList plan = column(
+        cn, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM Amounts WHERE N = 2"), QStringLiteral("detail"));
+    const QString shown = plan.join(QStringLiteral("; "));
+    EXPECT_EQ(plan.size(), 5) << shown.toStdString();
+    EXPECT_EQ(plan.value(0), QStringLiteral("MULTI-INDEX OR")) << shown.toStdString();
+    EXPECT_TRUE(plan.value(2).contains(QRegularExpression(
+        QStringLiteral("^SEARCH Amounts USING (COVERING )?INDEX AmountsN \\(N=\\?( AND N<\\?)?\\)$"))))
+        << shown.toStdString();
+    EXPECT_TRUE(plan.value(4).contains(
+        QRegularExpression(QStringLiteral("^SEARCH Amounts USING (COVERING )?INDEX AmountsN \\(N>\\?\\)$"))))
+        << shown.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(DeclaredTypes, StoredNumbers, ::testing::Values("INTEGER", "CURRENCY", "TEXT", ""),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return *info.param ? std::string(info.param) : std::string("none");
+                         });
+
+// Jet's IsNull() and the Nz() that a nested ISNULL becomes run on SQLite, each field read once.
+TEST_F(MorlaineOne, NestedIsNullGivesJetsValues)
+{
+    testsupport::execSql(
+        drive + QStringLiteral("/Morlaine.mdb"),
+        QStringLiteral("CREATE TABLE Pairs (ID INTEGER PRIMARY KEY, a, b);"
+                       "INSERT INTO Pairs (a, b) VALUES (NULL, NULL), (NULL, 5), (1, NULL), (1, 5);"));
+    // ISNULL(ISNULL(...ISNULL(ISNULL(a, b), 2)..., 11), 12): a, else b, else 2.
+    QString sql = QStringLiteral("ISNULL(a, b)");
+    for (int depth = 2; depth <= 12; ++depth)
+        sql = QStringLiteral("ISNULL(%1, %2)").arg(sql).arg(depth);
+    const QString translated =
+        SQLTranslate(QStringLiteral("SELECT %1 AS v FROM Pairs ORDER BY ID").arg(sql), false);
+    EXPECT_LT(translated.size(), 2 * sql.size());
+    EXPECT_EQ(
+        column(cn, translated, QStringLiteral("v")),
+        (QStringList{QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("1")}));
 }
 
 TEST_F(Register, NonZeroBooleansReadTrue)

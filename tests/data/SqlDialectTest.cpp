@@ -1,8 +1,10 @@
 #include "data/DatabaseSettings.h"
 #include "data/QELModules.h"
 #include "data/QelError.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -34,8 +36,11 @@ void PrintTo(const TranslateCase &c, std::ostream *os)
     *os << "chkSQL " << c.chkSQL << ": \"" << c.input << '"';
 }
 
+// In 2024 two-digit years are read as 1945-2044.
 class SQLTranslateTest : public ::testing::TestWithParam<TranslateCase>
 {
+protected:
+    testsupport::FixedClock clock{QDateTime(QDate(2024, 6, 1), QTime(9, 0))};
 };
 
 TEST_P(SQLTranslateTest, Translates)
@@ -52,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         TranslateCase{1, "D = #12/31/2007# OR D = #12/31/07#",
                       "D = CONVERT(DATETIME, '2007-12-31 00:00:00', 102) OR D = CONVERT(DATETIME, "
                       "'2007-12-31 00:00:00', 102)"},
-        TranslateCase{1, "D > #01/02/30#", "D > CONVERT(DATETIME, '1930-01-02 00:00:00', 102)"},
+        TranslateCase{1, "D > #01/02/44# OR D < #01/02/45#",
+                      "D > CONVERT(DATETIME, '2044-01-02 00:00:00', 102) OR D < CONVERT(DATETIME, "
+                      "'1945-01-02 00:00:00', 102)"},
         TranslateCase{1, "D > #02/29/00#", "D > CONVERT(DATETIME, '2000-02-29 00:00:00', 102)"},
         TranslateCase{1, "SELECT * FROM T WHERE D = #4/5/07#", "SELECT * FROM T WHERE D = #4/5/07#"},
         TranslateCase{1, "D = #2007-12-31# OR D = #xyz#", "D = #2007-12-31# OR D = #xyz#"},
@@ -76,8 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TranslateCase{0, "SELECT ISNULL(Amount, 0) FROM T",
                                     "SELECT IIF(ISNULL(Amount), 0, Amount) FROM T"},
                       TranslateCase{0, "isnull(a,b)", "IIF(ISNULL(a),b, a)"},
-                      TranslateCase{0, "ISNULL(ISNULL(a, 1), 2)",
-                                    "IIF(ISNULL(IIF(ISNULL(a), 1, a)), 2, IIF(ISNULL(a), 1, a))"},
+                      // A field that holds a call is written once, or nesting would double the text.
+                      TranslateCase{0, "ISNULL(ISNULL(a, 1), 2)", "Nz(IIF(ISNULL(a), 1, a), 2)"},
+                      TranslateCase{0, "ISNULL(f(ISNULL(a, 1)), 2) + ISNULL(b,c)",
+                                    "Nz(f(IIF(ISNULL(a), 1, a)), 2) + IIF(ISNULL(b),c, b)"},
                       TranslateCase{0, "ISNULL(a, ISNULL(b, 0))", "IIF(ISNULL(a), ISNULL(b, 0), a)"},
                       TranslateCase{0, "ISNULL(f(x, y), 0)", "IIF(ISNULL(f(x, y)), 0, f(x, y))"},
                       TranslateCase{0, "ISNULL(a, f(b, c))", "IIF(ISNULL(a), f(b, c), a)"},
@@ -124,6 +133,20 @@ INSTANTIATE_TEST_SUITE_P(Malformed, SQLISNULLErrorTest,
                                            MalformedCase{0, false, "SELECT ISNULL("},
                                            MalformedCase{0, false, "ISNULL(a, 0) + ISNULL(f(b, 0))"},
                                            MalformedCase{1, true, "ISNULL(a)"}));
+
+TEST(SQLISNULLTest, NestingGrowsTheTextByAsMuchAsItsInput)
+{
+    const WithSettings store(0);
+    // ISNULL(ISNULL(...ISNULL(Amount, 0)..., 0), 0)
+    const auto nested = [](int depth) {
+        return QStringLiteral("ISNULL(").repeated(depth) + QStringLiteral("Amount") +
+               QStringLiteral(", 0)").repeated(depth);
+    };
+    const qsizetype step = SQLISNULL(nested(2), false).size() - SQLISNULL(nested(1), false).size();
+    for (int depth = 2; depth <= 40; ++depth)
+        EXPECT_EQ(SQLISNULL(nested(depth), false).size() - SQLISNULL(nested(depth - 1), false).size(), step);
+    EXPECT_LT(SQLISNULL(nested(40), false).size(), 2 * nested(40).size());
+}
 
 TEST(SQLISNULLTest, OnSqlServerOnlyWhenForced)
 {
@@ -227,12 +250,40 @@ INSTANTIATE_TEST_SUITE_P(Runs, CleanStringTest,
                                                      "Xb"}, // without regard to case
                                            CleanCase{"a  b", 129, "", "", 0, 2, "A B"}));
 
-TEST(CleanStringTest, AReplacementHoldingItsOwnFindIsRefused)
+INSTANTIATE_TEST_SUITE_P(
+    ReplacementsThatFormNewOnes, CleanStringTest,
+    ::testing::Values(CleanCase{"aab", 2, "ab", "bbb", 0, 0, "bbbbb"},        // longer, and ends
+                      CleanCase{"bbaa", 2, "BA", "ab", 0, 0, "aabb"},         // as long
+                      CleanCase{"aaab", 2, "ab", "bba", 0, 0, "bbbbbbbbaaa"}, // doubles, and ends
+                      CleanCase{"xAbAbAby", 2, "aba", "c", 0, 0, "xcbAby"},
+                      CleanCase{"abababa", 2, "aba", "ab", 0, 0, "abbab"}));
+
+TEST(CleanStringTest, AReplacementThatNeverEndsIsRefused)
 {
-    // It would never end.
-    EXPECT_THROW(CleanString(QStringLiteral("a"), 2, QStringLiteral("a"), QStringLiteral("bA"), 0, 0),
-                 QelError);
-    EXPECT_EQ(CleanString(QStringLiteral("b"), 2, QStringLiteral("a"), QStringLiteral("bA"), 0, 0).size(), 1);
+    const auto error = [](const char *text, const char *find,
+                          const char *replaceWith) -> std::optional<QelError> {
+        try {
+            CleanString(QString::fromUtf8(text), 2, QString::fromUtf8(find), QString::fromUtf8(replaceWith),
+                        0, 0);
+        } catch (const QelError &e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    // The replacement holds what it replaces; or it forms it again with its neighbours, for ever.
+    const auto holds = error("a", "a", "bA");
+    const auto formsAgain = error("aab", "ab", "bbaa");
+    ASSERT_TRUE(holds && formsAgain);
+    EXPECT_EQ(formsAgain->number(), holds->number());
+    EXPECT_EQ(formsAgain->source(), holds->source());
+    EXPECT_EQ(formsAgain->number(), 0x800A0005u);
+    EXPECT_TRUE(formsAgain->description().contains(QStringLiteral("'ab' by 'bbaa' never ends")))
+        << formsAgain->description().toStdString();
+    // Without an occurrence nothing is replaced.
+    EXPECT_EQ(CleanString(QStringLiteral("b"), 2, QStringLiteral("a"), QStringLiteral("bA"), 0, 0),
+              QStringLiteral("b"));
+    EXPECT_EQ(CleanString(QStringLiteral("ba"), 2, QStringLiteral("ab"), QStringLiteral("bbaa"), 0, 0),
+              QStringLiteral("ba"));
 }
 
 } // namespace

@@ -97,6 +97,16 @@ Office::~Office()
     DatabaseSettings::setCurrent(nullptr);
 }
 
+FixedClock::FixedClock(const QDateTime &now)
+{
+    platform::Clock::setFixed(now);
+}
+
+FixedClock::~FixedClock()
+{
+    platform::Clock::reset();
+}
+
 namespace {
 
 constexpr std::uint32_t kOverrideCapabilities = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);

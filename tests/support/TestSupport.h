@@ -75,6 +75,15 @@ private:
     bool m_droppedOverride = false;
 };
 
+// The clock stands at now while this lives, and runs again afterwards.
+struct FixedClock
+{
+    explicit FixedClock(const QDateTime &now);
+    ~FixedClock();
+    FixedClock(const FixedClock &) = delete;
+    FixedClock &operator=(const FixedClock &) = delete;
+};
+
 // Puts every seam in recording mode and forgets what they recorded.
 void recordSeams();
 

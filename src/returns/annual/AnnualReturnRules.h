@@ -10,7 +10,7 @@
 namespace AnnualReturnRules {
 
 // The date a date box shows ("dd/mm/yy", with "_" in positions not typed), or an invalid date
-// when the text does not read as one. Years 00-29 are 2000-2029, 30-99 are 1930-1999.
+// when the text does not read as one. The year is read as expandTwoDigitYear reads it.
 QDate boxDate(const QString &shown);
 // A date as the boxes show it, "dd/mm/yy".
 QString boxText(const QDate &date);

@@ -1,4 +1,5 @@
 #include "returns/annual/AnnualReturnRules.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +14,28 @@ QDate dmy(const char *text)
 
 TEST(AnnualReturnRules, BoxDates)
 {
+    const testsupport::FixedClock clock(QDateTime(QDate(2024, 12, 13), QTime(9, 0))); // 1945-2044
     const struct
     {
         const char *shown;
         const char *date; // "" for none
     } cases[] = {
-        {"06/04/24", "06/04/2024"},
-        {"05/04/29", "05/04/2029"},
-        {"01/01/30", "01/01/1930"},
-        {"29/02/24", "29/02/2024"},
-        {"31/02/24", ""},
-        {"29/02/23", ""},
-        {"06/04/__", ""},
-        {"__/__/__", ""},
-        {"00/04/24", ""},
-        {"06/13/24", ""},
-        {"", ""},
+        {"06/04/24", "06/04/2024"}, {"05/04/29", "05/04/2029"}, {"31/12/44", "31/12/2044"},
+        {"01/01/45", "01/01/1945"}, {"29/02/24", "29/02/2024"}, {"31/02/24", ""},
+        {"29/02/23", ""},           {"06/04/__", ""},           {"__/__/__", ""},
+        {"00/04/24", ""},           {"06/13/24", ""},           {"", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(boxDate(QString::fromLatin1(c.shown)), dmy(c.date)) << c.shown;
     EXPECT_EQ(boxText(QDate(2024, 4, 5)), QStringLiteral("05/04/24"));
     EXPECT_EQ(sqlDate(QDate(2024, 4, 5)), QStringLiteral("#04/05/24#"));
+}
+
+TEST(AnnualReturnRules, TheDefaultsOf2030AreReadIn2030)
+{
+    const testsupport::FixedClock clock(QDateTime(QDate(2030, 6, 1), QTime(9, 0)));
+    EXPECT_EQ(boxDate(boxText(startDefault(QDate(2030, 6, 1)))), QDate(2029, 4, 6));
+    EXPECT_EQ(boxDate(QStringLiteral("05/04/30")), QDate(2030, 4, 5));
 }
 
 TEST(AnnualReturnRules, TaxYearDefaults)

@@ -151,13 +151,36 @@ TEST_F(MorlaineOneReturnTest, TransactionsDatedAsTextCountAsThePointInTimeTheyNa
     sql(QStringLiteral(
         "DELETE FROM MemberAllTrans; DELETE FROM MemberTrans;"
         "INSERT INTO MemberTrans (MemberNo, TranDate, Tranvalue1, Narrative, Account) VALUES"
-        " (1002, '2024-04-05 00:00:00', 1.00, NULL, 2),"       // the last day: in
-        " (1002, '2024-04-05T00:00:00', 2.00, NULL, 2),"       // in
-        " (1002, '2024-04-05 00:00:00.000', 4.00, NULL, 2),"   // in
-        " (1002, '2024-04-05 00:00:01', 8.00, NULL, 2),"       // after midnight: out
-        " (1002, '2023-04-06 00:00:00', 16.00, NULL, 2),"      // the first day: in
-        " (1002, '2023-04-05 23:59:59.5', 32.00, NULL, 2);")); // before the period, in the balance
-    EXPECT_TRUE(has(run(2), "Account|JC234567B|2|y|55.00|0.00|23.00\r\n"));
+        " (1002, '2024-04-05 00:00:00', 1.00, NULL, 2),"     // the last day: in
+        " (1002, '2024-04-05T00:00:00', 2.00, NULL, 2),"     // in
+        " (1002, '2024-04-05 00:00:00.000', 4.00, NULL, 2)," // in
+        " (1002, '2024-04-05 00:00:01', 8.00, NULL, 2),"     // after midnight: out
+        " (1002, '2023-04-06 00:00:00', 16.00, NULL, 2),"    // the first day: in
+        " (1002, '2023-04-05 23:59:59.5', 32.00, NULL, 2),"  // before the period, in the balance
+        // Day first, as the program reads dates that are typed.
+        " (1002, '05/04/2024', 64.00, NULL, 2),"  // the last day: in both sums
+        " (1002, '06/04/2024', 128.00, NULL, 2)," // the next day: in neither
+        " (1002, '5/4/23', 256.00, NULL, 2),"     // before the period, in the balance
+        " (1002, 'not yet', 512.00, NULL, 2);")); // no date: in neither
+    EXPECT_TRUE(has(run(2), "Account|JC234567B|2|y|375.00|0.00|87.00\r\n"));
+}
+
+// Balances held as text in a column declared TEXT, or with no type, are compared as numbers.
+TEST_F(MorlaineOneReturnTest, BalancesHeldAsTextCompareAsNumbers)
+{
+    const std::string expected = run(2);
+    for (const char *type : {"TEXT", ""}) {
+        makeDatabase(QStringLiteral("morlaine1.sql"));
+        sql(QStringLiteral(
+                "CREATE TABLE MemberBalsText (Memberno INTEGER, S1Bal %1, S2Bal %1, S3Bal %1, S4Bal %1);"
+                "INSERT INTO MemberBalsText SELECT Memberno, printf('%.2f', S1Bal), "
+                "printf('%.2f', S2Bal), printf('%.2f', S3Bal), printf('%.2f', S4Bal) FROM MemberBals;"
+                "DROP TABLE MemberBals; ALTER TABLE MemberBalsText RENAME TO MemberBals;"
+                // Member 1012 holds "0.00": no line of zeros for them.
+                "UPDATE MemberBals SET S2Bal = ' 0.99 ' WHERE Memberno = 1006;")
+                .arg(QString::fromLatin1(type)));
+        EXPECT_EQ(run(2), expected) << "declared " << (*type ? type : "without a type");
+    }
 }
 
 // A member number that is no whole number matches no member, rather than member 0 or the whole

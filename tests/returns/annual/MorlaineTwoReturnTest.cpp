@@ -278,6 +278,27 @@ TEST_F(MorlaineTwoReturnTest, AmountsAreRoundedOnceAndABreakingLineIsRefused)
     EXPECT_EQ(written(), previous);
 }
 
+// A transaction dated as text counts by the date it names, day first as well, in both sums.
+TEST_F(MorlaineTwoReturnTest, TransactionsDatedAsTextCountByTheirDate)
+{
+    main(R"(
+INSERT INTO MemberMain VALUES (1, 'Ann', 'Ash', '2010-01-01', 'AA111111A');
+INSERT INTO MemberBalances (ProductCode, Memberno, Balance) VALUES ('QEL', 1, 10);
+)");
+    tran(R"(
+INSERT INTO MemberAllTrans (MemberNo, TranDate, TranValue1, Narrative, ProductCode) VALUES
+    (1, '2024-04-05T00:00:00.000', 1.00, NULL, 'QEL'),
+    (1, '05/04/2024', 2.00, NULL, 'QEL');
+INSERT INTO MemberTrans (MemberNo, TranDate, TranValue1, Narrative, ProductCode) VALUES
+    (1, '05/04/2024', 4.00, NULL, 'QEL'),
+    (1, '06/04/2024', 8.00, NULL, 'QEL'),
+    (1, '05.04.2023', 16.00, NULL, 'QEL'),
+    (1, '6/4/23', 32.00, NULL, 'QEL');
+)");
+    run(start, end, {QStringLiteral("QEL")});
+    EXPECT_EQ(written(), lines({"Header|2024/04/05", "Account|AA111111A|2|y|55.00|0.00|39.00"}));
+}
+
 TEST_F(MorlaineTwoReturnTest, NoRowOfTheChosenProductsIsANilReturn)
 {
     main("INSERT INTO MemberMain VALUES (1, 'Ann', 'Ash', NULL, 'AA111111A');"

@@ -133,6 +133,23 @@ struct Window : testsupport::SingleWindow<frmQELAnnualReturn>
         return true;
     }
     bool focus(QWidget *control) const { return testsupport::giveFocus(control); }
+
+    // As a person would: to the first tab, into the start box for its default, the end box for
+    // its own, Enter on to the share accounts, Down to account 2 and Alt+O. The two boxes' texts
+    // as they were proposed, or nothing when a step failed.
+    QStringList outputAccountTwoFromTheDefaults() const
+    {
+        if (!toMorlaineOne() || !focus(box("mskStartDate1")) || !enterTo(box("mskEndDate1")))
+            return {};
+        const QStringList proposed{box("mskStartDate1")->Text(), box("mskEndDate1")->Text()};
+        if (!enterTo(option(1)))
+            return {};
+        QTest::keyClick(option(1), Qt::Key_Down);
+        if (!QTest::qWaitFor([&] { return option(2)->isChecked(); }))
+            return {};
+        QTest::keyClick(option(2), Qt::Key_O, Qt::AltModifier);
+        return proposed;
+    }
 };
 
 QString focusName()
@@ -176,6 +193,7 @@ private slots:
     void outputWritesTheReturn();
     void runPaintsItsCaptionFirstAndTakesNoInput();
     void failedOutputLeavesThePreviousReturn_data();
+    void theDefaultsOf2030GiveTheReturnOf2030();
     void failedOutputLeavesThePreviousReturn();
     void loadFailureIsReportedAndTheWindowStays_data();
     void loadFailureIsReportedAndTheWindowStays();
@@ -545,16 +563,8 @@ void tst_frmQELAnnualReturn::outputWritesTheReturn()
     World world;
     Window win;
     QVERIFY(win.open());
-    // As a person would: to the first tab, into the start box for its default, the end box for
-    // its own, Enter on to the share accounts, Down twice to account 2... and then account 3.
-    QVERIFY(win.toMorlaineOne());
-    QVERIFY(win.focus(win.box("mskStartDate1")));
-    QVERIFY(win.enterTo(win.box("mskEndDate1")));
-    QCOMPARE(win.box("mskEndDate1")->Text(), QStringLiteral("05/04/24"));
-    QVERIFY(win.enterTo(win.option(1)));
-    QTest::keyClick(win.option(1), Qt::Key_Down);
-    QTRY_VERIFY(win.option(2)->isChecked());
-    QTest::keyClick(win.option(2), Qt::Key_O, Qt::AltModifier);
+    // Account 2 from the proposed dates, as a person would... and then account 3.
+    QCOMPARE(win.outputAccountTwoFromTheDefaults(), (QStringList{"06/04/23", "05/04/24"}));
     QTRY_COMPARE(MessageBox::calls().size(), 2); // the question, then the closing message
 
     const auto calls = MessageBox::calls();
@@ -578,6 +588,32 @@ void tst_frmQELAnnualReturn::outputWritesTheReturn()
     QCOMPARE(readFile(world.returnFile), QByteArray("Header|2024/04/05\r\nNilReturn\r\n"));
     QCOMPARE(win.optionCaptions(), (QStringList{"Share account 1", "Share account 2 - Complete",
                                                 "Share account 3 - Complete", "Share account 4"}));
+}
+
+// Two-digit years follow the clock: in 2030 the proposed tax year is 2029-2030, not 2029-1930.
+void tst_frmQELAnnualReturn::theDefaultsOf2030GiveTheReturnOf2030()
+{
+    World world;
+    // The sample six years on, every date of it, so that the same members qualify.
+    const QString later = QStringLiteral("%1 = printf('%04d', substr(%1, 1, 4) + 6) || substr(%1, 5)");
+    testsupport::execSql(world.morlaine,
+                         QStringLiteral("UPDATE MemberAllTrans SET %1; UPDATE MemberTrans SET %1;"
+                                        "UPDATE MemberMain SET %2 WHERE DOB IS NOT NULL;")
+                             .arg(later.arg(QStringLiteral("TranDate")), later.arg(QStringLiteral("DOB"))));
+    platform::Clock::setFixed(QDateTime(QDate(2030, 6, 1), QTime(9, 0)));
+    Window win;
+    QVERIFY(win.open());
+    QCOMPARE(win.outputAccountTwoFromTheDefaults(), (QStringList{"06/04/29", "05/04/30"}));
+    QTRY_COMPARE(MessageBox::calls().size(), 2);
+    QCOMPARE(MessageBox::calls().at(1).text, QStringLiteral("Output complete"));
+    QCOMPARE(readFile(world.returnFile), QByteArray("Header|2030/04/05\r\n"
+                                                    "Account|JB123456A|2|y|351.25|0.00|100.00\r\n"
+                                                    "Account|JC234567B|2|y|125.00|0.00|25.00\r\n"
+                                                    "Account|JD345678C|2|y|90.00|0.00|0.00\r\n"
+                                                    "Account|JF567890 |2|y|1.00|0.00|0.99\r\n"
+                                                    "Account|JG678901E|2|y|-12.30|0.00|5.00\r\n"
+                                                    "Account|JH789012F|2|y|300.00|0.00|300.00\r\n"
+                                                    "Account|JJ890123G|2|y|20.00|0.00|0.00\r\n"));
 }
 
 // A run can take many seconds. The working caption is on the screen before the members' own

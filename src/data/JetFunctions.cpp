@@ -1,0 +1,115 @@
+#include "data/JetFunctions.h"
+
+#include "data/Formats.h"
+#include "data/StoredForm.h"
+#include "data/Value.h"
+
+#include <mutex>
+#include <sqlite3.h>
+
+namespace JetFunctions {
+
+namespace {
+
+QString textOf(sqlite3_value *value)
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return QString::fromUtf8(bytes, sqlite3_value_bytes(value));
+}
+
+int digits(const unsigned char *text, int at, int count)
+{
+    int value = 0;
+    for (int i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// How much of a text already in the stored form ("yyyy-mm-dd", or with " hh:mm:ss" after a time
+// that is not midnight) is its own result: the whole, 10 when only " 00:00:00" is to go, or 0
+// when it is no such text. Most stored dates are, and this is read for every row compared.
+int storedFormLength(const unsigned char *text, int size)
+{
+    if ((size != 10 && size != 19) || text[4] != '-' || text[7] != '-')
+        return 0;
+    if (!QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2)).isValid())
+        return 0;
+    if (size == 10)
+        return 10;
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    const int second = digits(text, 17, 2);
+    if (text[10] != ' ' || text[13] != ':' || text[16] != ':' || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
+        return 0;
+    return hour == 0 && minute == 0 && second == 0 ? 10 : 19;
+}
+
+void date(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) != SQLITE_TEXT) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const unsigned char *text = sqlite3_value_text(arguments[0]);
+    if (const int length = storedFormLength(text, sqlite3_value_bytes(arguments[0]))) {
+        sqlite3_result_text(context, reinterpret_cast<const char *>(text), length, SQLITE_TRANSIENT);
+        return;
+    }
+    const QDateTime when = Value::text(textOf(arguments[0])).toDateTime();
+    if (!when.isValid()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray stored = StoredForm::dateText(when).toUtf8();
+    sqlite3_result_text(context, stored.constData(), int(stored.size()), SQLITE_TRANSIENT);
+}
+
+void number(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    switch (sqlite3_value_type(arguments[0])) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        sqlite3_result_value(context, arguments[0]);
+        return;
+    case SQLITE_TEXT: {
+        std::int64_t tenThousandths = 0;
+        if (!readNumberText(textOf(arguments[0]), &tenThousandths))
+            break;
+        if (tenThousandths % 10000 == 0)
+            sqlite3_result_int64(context, tenThousandths / 10000);
+        else
+            sqlite3_result_double(context, double(tenThousandths) / 10000);
+        return;
+    }
+    default:
+        break;
+    }
+    sqlite3_result_null(context);
+}
+
+int addFunctions(sqlite3 *db, char **, const sqlite3_api_routines *)
+{
+    // Not deterministic: a two-digit year is read by the clock's year.
+    constexpr int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
+    for (const auto &[name, function] : {std::pair{"qel_date", &date}, std::pair{"qel_number", &number}}) {
+        const int rc =
+            sqlite3_create_function_v2(db, name, 1, flags, nullptr, function, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+void install()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&addFunctions)); });
+}
+
+} // namespace JetFunctions

@@ -1,0 +1,15 @@
+#pragma once
+
+// SQLite functions that the Jet translation (JetDialect) calls, so that a value compares on
+// SQLite as the program reads it and as Jet's typed columns would compare it:
+// - qel_date(x): the point in time that a text names (a stored date form or a day-first date, as
+//   Value::toDateTime reads it) in the stored form "yyyy-mm-dd[ hh:mm:ss[.fff]]", whose texts
+//   sort as their points in time do; Null for any other text, for a number and for Null.
+// - qel_number(x): a number as it is; a text that is wholly a number (as Value reads it), that
+//   number; Null for anything else.
+namespace JetFunctions {
+
+// Makes the functions part of every SQLite connection that this process opens from now on.
+void install();
+
+} // namespace JetFunctions
