@@ -5,6 +5,7 @@
 #include "data/DataErrors.h"
 #include "data/OdbcConnectionString.h"
 #include "data/QelError.h"
+#include "data/SqliteHandle.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -22,15 +23,6 @@ namespace {
 // Long enough for a slow network, short enough that an unreachable server does not leave the
 // window hanging.
 constexpr int kLoginTimeoutSeconds = 15;
-
-// The SQLite connection under Qt's driver; null for any other driver.
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 [[noreturn]] void fail(const QString &description)
 {
