@@ -5,14 +5,11 @@
 //
 //   qel_bench_access_server <file>      serves <file>.sqlite; <file> itself is not read
 
-#include "data/accessreader/AccessWire.h"
+#include "data/accessreader/AccessSender.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <strings.h>
-#include <unistd.h>
 #include <vector>
 
 #include <sqlite3.h>
@@ -20,29 +17,6 @@
 namespace {
 
 using namespace AccessWire;
-
-void writeAll(const std::string &bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            std::exit(0);
-        done += std::size_t(n);
-    }
-}
-
-bool readAll(char *p, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::read(STDIN_FILENO, p, size);
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
 
 Column kindOf(const char *declared)
 {
@@ -65,8 +39,8 @@ Column kindOf(const char *declared)
 
 void sendTable(sqlite3 *db, const std::string &name)
 {
-    std::string out;
-    std::size_t frame = startFrame(out, Frame::Columns);
+    TableSender sender;
+    std::string &out = sender.out();
     sqlite3_stmt *info = nullptr;
     sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?)", -1, &info, nullptr);
     sqlite3_bind_text(info, 1, name.data(), int(name.size()), SQLITE_STATIC);
@@ -81,14 +55,10 @@ void sendTable(sqlite3 *db, const std::string &name)
     sqlite3_finalize(info);
     putU32(out, std::uint32_t(kinds.size()));
     out += columns;
-    finishFrame(out, frame);
-    writeAll(out);
+    sender.columnsDone();
 
-    out.clear();
-    frame = startFrame(out, Frame::Rows);
     sqlite3_stmt *rows = nullptr;
     sqlite3_prepare_v2(db, ("SELECT * FROM \"" + name + "\"").c_str(), -1, &rows, nullptr);
-    std::uint64_t sent = 0;
     while (sqlite3_step(rows) == SQLITE_ROW) {
         for (int i = 0; i < int(kinds.size()); ++i) {
             switch (sqlite3_column_type(rows, i)) {
@@ -114,24 +84,10 @@ void sendTable(sqlite3 *db, const std::string &name)
                                               std::size_t(sqlite3_column_bytes(rows, i))));
             }
         }
-        ++sent;
-        if (out.size() >= kRowsFrameSize) {
-            finishFrame(out, frame);
-            writeAll(out);
-            out.clear();
-            frame = startFrame(out, Frame::Rows);
-        }
+        sender.rowDone();
     }
     sqlite3_finalize(rows);
-    if (out.size() > kHeaderSize) {
-        finishFrame(out, frame);
-        writeAll(out);
-    }
-    out.clear();
-    frame = startFrame(out, Frame::End);
-    putU64(out, sent);
-    finishFrame(out, frame);
-    writeAll(out);
+    sender.finish();
 }
 
 } // namespace
@@ -144,27 +100,17 @@ int main(int argc, char **argv)
     if (sqlite3_open_v2((std::string(argv[1]) + ".sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK)
         return 1;
-    std::string out;
-    const std::size_t frame = startFrame(out, Frame::Catalog);
     sqlite3_stmt *names = nullptr;
     sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &names, nullptr);
-    std::string list;
-    std::uint32_t count = 0;
-    for (; sqlite3_step(names) == SQLITE_ROW; ++count)
-        putText(list, reinterpret_cast<const char *>(sqlite3_column_text(names, 0)));
+    std::vector<std::string> tables;
+    while (sqlite3_step(names) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(names, 0)));
     sqlite3_finalize(names);
-    putU32(out, count);
-    out += list;
-    finishFrame(out, frame);
-    writeAll(out);
+    sendCatalog(std::vector<std::string_view>(tables.begin(), tables.end()));
 
-    char header[kHeaderSize];
-    while (readAll(header, kHeaderSize)) {
-        std::string name(getU32(header + 1), '\0');
-        if (!readAll(name.data(), name.size()))
-            break;
+    std::string name;
+    while (nextRequest(&name))
         sendTable(db, name);
-    }
     sqlite3_close(db);
     return 0;
 }

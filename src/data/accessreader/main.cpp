@@ -5,10 +5,9 @@
 //
 //   qel-access-reader <file>
 
-#include "data/accessreader/AccessWire.h"
+#include "data/accessreader/AccessSender.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +15,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include <mdbtools.h>
@@ -47,47 +45,6 @@ void limitSelf()
     const rlimit memory{kMemoryLimit, kMemoryLimit};
     setrlimit(RLIMIT_DATA, &memory);
 #endif
-}
-
-// --- Talking to the program --------------------------------------------------------------
-
-void writeAll(const std::string &bytes)
-{
-    const char *p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            std::exit(0); // the program has gone
-        p += n;
-        left -= std::size_t(n);
-    }
-}
-
-bool readAll(char *p, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::read(STDIN_FILENO, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-void sendFailure(Reason reason, std::string_view detail = {})
-{
-    std::string out;
-    const std::size_t at = startFrame(out, Frame::Failure);
-    out.push_back(char(reason));
-    putText(out, detail);
-    finishFrame(out, at);
-    writeAll(out);
 }
 
 // --- Owners of libmdb's handles ----------------------------------------------------------
@@ -335,19 +292,13 @@ MdbCatalogEntry *tableEntry(MdbHandle *mdb, std::string_view name)
 
 void sendCatalog(MdbHandle *mdb)
 {
-    std::string out;
-    const std::size_t at = startFrame(out, Frame::Catalog);
-    std::vector<const char *> names;
+    std::vector<std::string_view> names;
     for (guint i = 0; mdb->catalog && i < mdb->catalog->len; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type == MDB_TABLE)
             names.push_back(entry->object_name);
     }
-    putU32(out, std::uint32_t(names.size()));
-    for (const char *name : names)
-        putText(out, name);
-    finishFrame(out, at);
-    writeAll(out);
+    AccessWire::sendCatalog(names);
 }
 
 // Sends one table's columns and rows, row by row in the file's order. libmdb's own row loop
@@ -367,8 +318,8 @@ void sendTable(MdbHandle *mdb, std::string_view name, long filePages)
         return sendFailure(count == 0 ? Reason::NoColumns : Reason::TableUnreadable);
 
     std::vector<MdbColumn *> columns(count);
-    std::string out;
-    std::size_t frame = startFrame(out, Frame::Columns);
+    TableSender sender;
+    std::string &out = sender.out();
     putU32(out, count);
     for (unsigned i = 0; i < count; ++i) {
         columns[i] = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, i));
@@ -381,12 +332,9 @@ void sendTable(MdbHandle *mdb, std::string_view name, long filePages)
         out.push_back(char(kindOf(columns[i]->col_type)));
         out.push_back(char(scaleOf(columns[i])));
     }
-    finishFrame(out, frame);
+    sender.columnsDone();
 
-    // A small table goes out in one write, a large one in frames of about kRowsFrameSize.
-    frame = startFrame(out, Frame::Rows);
     std::vector<MdbField> fields(count);
-    std::uint64_t sent = 0;
     long pages = 0;
     mdb_rewind_table(table.get());
     while (mdb_read_next_dpg(table.get())) {
@@ -407,23 +355,10 @@ void sendTable(MdbHandle *mdb, std::string_view name, long filePages)
                     !putValue(out, mdb, columns[fields[i].colnum], fields[i]))
                     return sendFailure(Reason::Damaged);
             }
-            ++sent;
-            if (out.size() >= kRowsFrameSize) {
-                finishFrame(out, frame);
-                writeAll(out);
-                out.clear();
-                frame = startFrame(out, Frame::Rows);
-            }
+            sender.rowDone();
         }
     }
-    if (out.size() > frame + kHeaderSize)
-        finishFrame(out, frame);
-    else
-        out.resize(frame);
-    frame = startFrame(out, Frame::End);
-    putU64(out, sent);
-    finishFrame(out, frame);
-    writeAll(out);
+    sender.finish();
 }
 
 } // namespace
@@ -446,15 +381,8 @@ int main(int argc, char **argv)
     const long filePages = long(info.st_size / mdb->fmt->pg_size) + 1;
     sendCatalog(mdb.get());
 
-    char header[kHeaderSize];
-    while (readAll(header, kHeaderSize)) {
-        const std::uint32_t size = getU32(header + 1);
-        if (header[0] != char(Frame::Table) || size > 64 * 1024)
-            return 2;
-        std::string name(size, '\0');
-        if (!readAll(name.data(), size))
-            break;
+    std::string name;
+    while (nextRequest(&name))
         sendTable(mdb.get(), name, filePages);
-    }
     return 0;
 }
