@@ -450,26 +450,44 @@ AccessFile::Copy AccessFile::copyTable(const QString &key, sqlite3 *db)
     if (frame.kind != AccessWire::Frame::Columns || !head.ok() || !head.atEnd() || count == 0 ||
         copy.columns.size() != qsizetype(count))
         throw tableError(name, kDamaged);
-    exec(db, QStringLiteral("CREATE TABLE %1 (%2)")
-                 .arg(JetDialect::quoteName(name), definitions.join(QStringLiteral(", "))));
+    // The copy's engine may refuse a name, say, that Access allows.
+    const auto refused = [&] {
+        return tableError(
+            name,
+            QStringLiteral("its copy could not be made (%1).").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    };
+    if (sqlite3_exec(db,
+                     QStringLiteral("CREATE TABLE %1 (%2)")
+                         .arg(JetDialect::quoteName(name), definitions.join(QStringLiteral(", ")))
+                         .toUtf8()
+                         .constData(),
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw refused();
     sqlite3_stmt *prepared = nullptr;
     const QByteArray insertSql = QStringLiteral("INSERT INTO %1 VALUES (%2)")
                                      .arg(JetDialect::quoteName(name), marks.join(QStringLiteral(", ")))
                                      .toUtf8();
     if (sqlite3_prepare_v2(db, insertSql.constData(), int(insertSql.size()), &prepared, nullptr) != SQLITE_OK)
-        throw engineError(db);
+        throw refused();
     const Statement insert(prepared);
 
     std::uint64_t rows = 0;
     for (nextFrame(); frame.kind == AccessWire::Frame::Rows; nextFrame()) {
         Cursor values(frame.data, frame.size);
         while (!values.atEnd()) {
-            for (std::uint32_t i = 0; i < count; ++i) {
-                if (!bind(insert.get(), int(i) + 1, values, scales.at(i)) || !values.ok())
-                    throw tableError(name, kDamaged);
+            try {
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    if (!bind(insert.get(), int(i) + 1, values, scales.at(i)) || !values.ok())
+                        throw tableError(name, kDamaged);
+                }
+            } catch (const QelError &e) {
+                if (e.number() != DataErrors::TypeMismatch)
+                    throw;
+                throw tableError(name, QStringLiteral("it holds an amount too large for this program to keep "
+                                                      "exactly."));
             }
             if (sqlite3_step(insert.get()) != SQLITE_DONE)
-                throw engineError(db);
+                throw refused();
             sqlite3_reset(insert.get());
             ++rows;
         }
