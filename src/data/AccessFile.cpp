@@ -271,6 +271,8 @@ private:
     bool m_done = false;
 };
 
+const QString kDamaged = QStringLiteral("the file appears to be damaged.");
+
 // The reader's reason for refusing a table, in words.
 QString refusal(Cursor reason)
 {
@@ -285,7 +287,7 @@ QString refusal(Cursor reason)
     case AccessWire::Reason::TableUnreadable:
         return QStringLiteral("its definition cannot be read, so the file appears to be damaged.");
     default:
-        return QStringLiteral("the file appears to be damaged.");
+        return kDamaged;
     }
 }
 
@@ -299,11 +301,9 @@ QString failureText(const AccessReader &reader)
         return QStringLiteral("the file appears to be damaged (reading it made no progress for %1 seconds).")
             .arg(std::chrono::duration_cast<std::chrono::seconds>(AccessReader::silenceLimit()).count());
     default:
-        return QStringLiteral("the file appears to be damaged.");
+        return kDamaged;
     }
 }
-
-const QString kDamaged = QStringLiteral("the file appears to be damaged.");
 
 } // namespace
 
@@ -562,6 +562,8 @@ void AccessFile::copyTablesFor(const QString &statement, const QSqlDatabase &db)
             m_copied.clear();
             m_indexed.clear();
         }
+        m_reader.reset();
+        checkHeader(); // it may have gone, or been given a password
         startReader();
     }
 

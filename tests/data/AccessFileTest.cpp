@@ -771,6 +771,16 @@ TEST_F(AccessFiles, ATableIsReadAgainWhenTheFileHasChanged)
     EXPECT_EQ(rs.field(0).toText(), QStringLiteral("87654321"));
     rs.open(QStringLiteral("SELECT Count(*) FROM Monitor_Authenticate"), cn);
     EXPECT_EQ(rs.field(0).toInteger(), 1);
+
+    // The file goes away, and comes back.
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
+    const auto error = errorOf([&] { rs.open(query, cn); });
+    EXPECT_TRUE(QString::fromStdString(withoutWhere(error.second))
+                    .startsWith(QStringLiteral("Could not open the Access file 'K:\\Monitor.mdb': ")))
+        << error.second.toStdString();
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
+    rs.open(query, cn);
+    EXPECT_EQ(rs.field(0).toText(), QStringLiteral("87654321"));
 }
 
 } // namespace
