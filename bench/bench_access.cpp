@@ -94,8 +94,8 @@ qint64 readWithLibmdb(MdbHandle *mdb, const QString &table, bool bind = true)
     return -1;
 }
 
-// Copies against libmdb's reading, table by table.
-void copies(const QString &file, int runs)
+// Copies against libmdb's reading, table by table; false when the target is missed.
+bool copies(const QString &file, int runs)
 {
     bench::readGenuineFiles();
     std::vector<qint64> connects;
@@ -178,9 +178,10 @@ void copies(const QString &file, int runs)
                 static_cast<long long>(reading), "", static_cast<long long>(totalCopy), ratio,
                 double(totalCopy) / double(std::max<qint64>(1, totalReading)));
     std::printf(
-        "copy against libmdb's reading, tables of a few rows: ratio %.2f (a round trip to the reader and "
-        "the table's creation dominate)\n",
-        ratio);
+        "copy against libmdb's reading, tables of a few rows: ratio %.2f  target within 2x: %s (a round "
+        "trip to the reader and the table's creation dominate)\n",
+        ratio, ratio <= 2.0 ? "met" : "MISSED");
+    return ratio <= 2.0;
 }
 
 // The sample grown to a real office's size: its table Monitor_Authenticate, one row of 256 bytes
@@ -403,10 +404,10 @@ int main(int argc, char **argv)
         return 1;
     }
     try {
-        copies(file, runs);
+        const bool copiesMet = copies(file, runs);
         const bool grownMet = grownTable(file, std::min(runs, 3));
         const bool lookUpsMet = lookUpsOnACopy(std::min(runs, 3));
-        return grownMet && lookUpsMet ? 0 : 2;
+        return copiesMet && grownMet && lookUpsMet ? 0 : 2;
     } catch (const QelError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));
     } catch (const std::exception &e) {
