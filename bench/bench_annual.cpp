@@ -12,9 +12,15 @@
 // queries for each member, so its ratio depends on how many transactions a member has: the
 // fewer, the more the queries' own cost counts.
 //
+// Last, Morlaine I on copied tables: the generated database served as an Access file's (see
+// AccessStandIn.h), at a quarter of the members and at all of them, with the cost a member of a
+// run that copies and indexes the tables and of a run on the copies: neither may grow with the
+// tables' size, as it would if a look-up read whole tables.
+//
 //   qel_bench_annual [members [runs [edition]]]
-//       default 10000 members, 3 runs, both editions (edition 1 or 2 for one of them)
+//       default 10000 members, 3 runs, all three (edition 1, 2, or 3 for copied tables, alone)
 
+#include "AccessStandIn.h"
 #include "data/Connection.h"
 #include "data/DatabaseSettings.h"
 #include "data/Formats.h"
@@ -375,6 +381,89 @@ int runMorlaineTwo(int members, int perMember, int runs)
     return same && ratio <= 3.0 ? 0 : 2;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Morlaine I on copied tables
+
+struct CopiedRun
+{
+    qint64 first = 0; // ms: copies, indexes and computation
+    qint64 again = 0; // ms: the computation on the copies already made
+    bool same = false;
+};
+
+// The generated Morlaine I database served as an Access file's, so that the return reads the
+// copies that the program takes and indexes itself (the generated file has no index), checked
+// against the one statement that yields the same figures.
+CopiedRun runCopied(int members, int runs)
+{
+    testsupport::Environment env;
+    const QString k = env.addDrive('k');
+    const QString returns = env.addDrive('r');
+    const QString data = k + QStringLiteral("/Morlaine.mdb.sqlite");
+    testsupport::makeDatabase(testsupport::sqlScript(QStringLiteral("morlaine1.sql")), data);
+    testsupport::execSql(data, membersSql(members));
+    testsupport::execSql(data, transactionsSql(QStringLiteral("MemberAllTrans"), members, 0));
+    testsupport::execSql(data, transactionsSql(QStringLiteral("MemberTrans"), members, 365));
+    if (!bench::makeStandIn(k + QStringLiteral("/Morlaine.mdb")))
+        throw std::runtime_error("no stand-in Access file");
+    bench::serveStandIns();
+
+    CopiedRun result;
+    std::vector<qint64> first;
+    std::vector<qint64> again;
+    for (int i = 0; i < runs; ++i) {
+        Connection cn;
+        cn.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=K:\\Morlaine.mdb"));
+        QElapsedTimer timer;
+        timer.start();
+        MorlaineOneReturn(cn).run(kStart, kEnd, kAccount, QStringLiteral("R:\\QELANRTN.txt"));
+        first.push_back(timer.restart());
+        MorlaineOneReturn(cn).run(kStart, kEnd, kAccount, QStringLiteral("R:\\QELANRTN.txt"));
+        again.push_back(timer.elapsed());
+    }
+    result.first = median(first);
+    result.again = median(again);
+
+    // The figures from one statement over the same data (see run()).
+    int rows = 0;
+    const QByteArray expected = lowerBound(data, &rows);
+    QFile written(returns + QStringLiteral("/QELANRTN.txt"));
+    result.same = written.open(QIODevice::ReadOnly) && written.readAll() == expected && rows > 0;
+    return result;
+}
+
+// The cost per member on copied tables for two sizes of the tables: it must not grow with them.
+int copiedTables(int members, int runs)
+{
+    const int small = std::max(1, members / 4);
+    std::printf("Morlaine I on copied tables: the database served as an Access file's, copied and indexed by "
+                "the program (%d transactions a member); %d runs\n",
+                kTransactionsPerTable * 2, runs);
+    CopiedRun figures[2];
+    const int sizes[2] = {small, members};
+    bool same = true;
+    for (int i = 0; i < 2; ++i) {
+        figures[i] = runCopied(sizes[i], runs);
+        same = same && figures[i].same;
+        std::printf("  %6d members: first run %6lld ms (%.0f us a member, copies and indexes included), "
+                    "again %6lld ms (%.0f us a member)\n",
+                    sizes[i], static_cast<long long>(figures[i].first),
+                    1000.0 * double(figures[i].first) / sizes[i], static_cast<long long>(figures[i].again),
+                    1000.0 * double(figures[i].again) / sizes[i]);
+    }
+    const auto perMember = [&](qint64 CopiedRun::*field, int i) {
+        return double(std::max<qint64>(1, figures[i].*field)) / sizes[i];
+    };
+    const double growthFirst = perMember(&CopiedRun::first, 1) / perMember(&CopiedRun::first, 0);
+    const double growthAgain = perMember(&CopiedRun::again, 1) / perMember(&CopiedRun::again, 0);
+    const bool flat = growthAgain <= 1.5 && growthFirst <= 1.5;
+    std::printf("cost a member, %d against %d members: first run x%.2f, again x%.2f  not growing with the "
+                "tables: %s\n",
+                members, small, growthFirst, growthAgain, flat ? "met" : "MISSED");
+    std::printf("the copies give the same file as the database read as SQLite: %s\n", same ? "yes" : "NO");
+    return flat && same ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -387,11 +476,13 @@ int main(int argc, char **argv)
     const int edition = argc > 3 ? std::atoi(argv[3]) : 0;
     try {
         int result = 0;
-        if (edition != 2)
+        if (edition == 0 || edition == 1)
             result = std::max(result, run(members > 0 ? members : 10000, runs > 0 ? runs : 3));
-        if (edition != 1)
+        if (edition == 0 || edition == 2)
             result = std::max(result, runMorlaineTwo(members > 0 ? members : 10000, kMorlaineTwoTransactions,
                                                      runs > 0 ? runs : 3));
+        if (edition == 0 || edition == 3)
+            result = std::max(result, copiedTables(members > 0 ? members : 10000, runs > 0 ? runs : 3));
         return result;
     } catch (const QelError &e) {
         std::fprintf(stderr, "database error: %s\n", qPrintable(e.description()));

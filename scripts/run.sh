@@ -25,7 +25,7 @@ morlaine1 | morlaine2) ;;
     ;;
 esac
 
-sh scripts/deps.sh
+sh scripts/deps.sh --no-samples
 echo "Building the program into build/ (about a minute the first time, seconds afterwards)."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=OFF >/dev/null
 cmake --build build --target qel

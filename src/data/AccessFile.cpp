@@ -1,53 +1,28 @@
 #include "data/AccessFile.h"
 
+#include "data/AccessReader.h"
 #include "data/DataErrors.h"
 #include "data/Formats.h"
 #include "data/JetDialect.h"
 #include "data/QelError.h"
+#include "data/SqliteHandle.h"
 #include "data/StoredForm.h"
 #include "data/Value.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QtEndian>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <memory>
-#include <vector>
-
-#include <mdbtools.h>
 
 namespace {
 
-// --- Owners of libmdb's handles ----------------------------------------------------------
-
-struct HandleCloser
-{
-    void operator()(MdbHandle *mdb) const { mdb_close(mdb); }
-};
-using Handle = std::unique_ptr<MdbHandle, HandleCloser>;
-
-struct TableFreer
-{
-    void operator()(MdbTableDef *table) const { mdb_free_tabledef(table); }
-};
-using TableDef = std::unique_ptr<MdbTableDef, TableFreer>;
-
-struct GlibFree
-{
-    void operator()(void *p) const { g_free(p); }
-};
-using GlibText = std::unique_ptr<char, GlibFree>;
-
-struct CFree
-{
-    void operator()(void *p) const { std::free(p); }
-};
-using CBuffer = std::unique_ptr<void, CFree>;
+using AccessWire::Column;
+using AccessWire::Cursor;
 
 // --- The header page ---------------------------------------------------------------------
 
@@ -81,19 +56,27 @@ std::array<unsigned char, kScrambledLength> headerKeystream()
     return out;
 }
 
+enum class Protection { None, Password, DamagedHeader };
+
 // The database password sits masked in the header: Jet 3 keeps 20 bytes, later versions 40
-// bytes further masked with the file's creation date. All zero when there is none.
-bool hasDatabasePassword(const QByteArray &header)
+// bytes (UTF-16) further masked with the file's creation date; all zero when there is none. A
+// password is printable characters followed by zeros: anything else is a damaged header, whose
+// owner set no password.
+Protection protectionOf(const QByteArray &header)
 {
     if (header.size() < kScrambledAt + kScrambledLength)
-        return false;
+        return Protection::DamagedHeader;
     static const auto keystream = headerKeystream();
     QByteArray plain = header.mid(kScrambledAt, kScrambledLength);
     for (int i = 0; i < kScrambledLength; ++i)
         plain[i] = char(plain.at(i) ^ keystream[i]);
     const bool jet3 = header.at(kVersionAt) == 0;
     QByteArray password = plain.mid(kPasswordAt - kScrambledAt, jet3 ? 20 : 40);
-    if (!jet3) {
+    QList<char16_t> characters;
+    if (jet3) {
+        for (const char c : std::as_const(password))
+            characters.append(char16_t(static_cast<unsigned char>(c)));
+    } else {
         const double created = qFromLittleEndian<double>(plain.constData() + (kCreatedAt - kScrambledAt));
         const qint32 whole =
             std::isfinite(created) && std::fabs(created) < 2147483647.0 ? qint32(created) : 0;
@@ -101,37 +84,46 @@ bool hasDatabasePassword(const QByteArray &header)
         qToLittleEndian(whole, mask);
         for (int i = 0; i < password.size(); ++i)
             password[i] = char(password.at(i) ^ mask[i % 4]);
+        for (int i = 0; i + 1 < password.size(); i += 2)
+            characters.append(qFromLittleEndian<quint16>(password.constData() + i));
     }
-    return password.count('\0') != password.size();
+    qsizetype length = 0;
+    while (length < characters.size() && characters.at(length) != 0)
+        ++length;
+    for (qsizetype i = length; i < characters.size(); ++i) {
+        if (characters.at(i) != 0)
+            return Protection::DamagedHeader;
+    }
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c(characters.at(i));
+        if (!c.isPrint() || c.isSurrogate() || (jet3 && c.unicode() == 0x7f))
+            return Protection::DamagedHeader;
+    }
+    return length == 0 ? Protection::None : Protection::Password;
 }
 
 // --- Values in their stored forms --------------------------------------------------------
 
 // The declared type of a copied column: it gives the program's value kind (see StoredForm) and
 // an SQLite affinity that leaves each stored value as it is.
-QString declaredType(int mdbType)
+QString declaredType(Column kind)
 {
-    switch (mdbType) {
-    case MDB_BOOL:
+    switch (kind) {
+    case Column::Boolean:
         return QStringLiteral("BOOLEAN");
-    case MDB_BYTE:
-    case MDB_INT:
-    case MDB_LONGINT:
-    case MDB_COMPLEX:
+    case Column::Integer:
         return QStringLiteral("INTEGER");
-    case MDB_MONEY:
+    case Column::Currency:
         return QStringLiteral("CURRENCY");
-    case MDB_FLOAT:
+    case Column::Single:
         return QStringLiteral("SINGLE");
-    case MDB_DOUBLE:
+    case Column::Double:
         return QStringLiteral("DOUBLE");
-    case MDB_NUMERIC:
+    case Column::Decimal:
         return QStringLiteral("DECIMAL");
-    case MDB_DATETIME:
+    case Column::DateTime:
         return QStringLiteral("DATETIME");
-    case MDB_TEXT:
-    case MDB_MEMO:
-    case MDB_REPID:
+    case Column::Text:
         return QStringLiteral("TEXT");
     default:
         return QStringLiteral("BLOB");
@@ -164,205 +156,153 @@ QVariant numericValue(const QString &text, int scale)
     return text.toDouble();
 }
 
-QString libmdbText(char *text)
+// --- The in-memory copy ------------------------------------------------------------------
+
+struct StatementFinalizer
 {
-    const GlibText owned(text);
-    return owned ? QString::fromUtf8(owned.get()) : QStringLiteral("");
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+QelError engineError(sqlite3 *db)
+{
+    return QelError(DataErrors::QueryFailed, DataErrors::connectionSource(),
+                    QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-// A long binary value (OLE object): libmdb reads it through the column's bound buffer, which
-// must hold the value's header and one page of it at a time.
-QVariant longBinary(MdbHandle *mdb, MdbColumn *col, const MdbField &field)
+void exec(sqlite3 *db, const QString &sql)
 {
-    if (field.siz < MDB_MEMO_OVERHEAD)
-        return QByteArray(reinterpret_cast<const char *>(mdb->pg_buf) + field.start, field.siz);
-    std::vector<char> buffer(std::max<size_t>(mdb->bind_size, MDB_BIND_SIZE));
-    std::memcpy(buffer.data(), mdb->pg_buf + field.start, MDB_MEMO_OVERHEAD);
-    col->cur_value_start = field.start;
-    col->cur_value_len = field.siz;
-    col->bind_ptr = buffer.data();
-    size_t size = 0;
-    const CBuffer data(mdb_ole_read_full(mdb, col, &size));
-    col->bind_ptr = nullptr;
-    if (!data)
-        return QByteArray();
-    return QByteArray(static_cast<const char *>(data.get()), qsizetype(size));
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw engineError(db);
 }
 
-QVariant storedValue(MdbHandle *mdb, MdbColumn *col, const MdbField &field)
+void bind(sqlite3_stmt *statement, int at, const QVariant &value)
 {
-    if (col->col_type == MDB_BOOL) // held in the row's null mask: set is True
-        return qlonglong(field.is_null ? 0 : 1);
-    if (field.is_null)
-        return QVariant();
-    unsigned char *buf = mdb->pg_buf;
-    const int at = field.start;
-    switch (col->col_type) {
-    case MDB_BYTE:
-        return qlonglong(mdb_get_byte(buf, at));
-    case MDB_INT:
-        return qlonglong(qint16(mdb_get_int16(buf, at)));
-    case MDB_LONGINT:
-    case MDB_COMPLEX:
-        return qlonglong(qint32(mdb_get_int32(buf, at)));
-    case MDB_MONEY:
-        return amount(qFromLittleEndian<qint64>(buf + at));
-    case MDB_FLOAT:
-        return double(mdb_get_single(buf, at));
-    case MDB_DOUBLE:
-        return mdb_get_double(buf, at);
-    case MDB_DATETIME:
-        return dateValue(mdb_get_double(buf, at));
-    case MDB_TEXT:
-    case MDB_MEMO:
-    case MDB_REPID:
-        if (field.siz == 0)
-            return QStringLiteral(""); // an empty text, not Null
-        return libmdbText(mdb_col_to_string(mdb, buf, at, col->col_type, field.siz));
-    case MDB_NUMERIC:
-        return numericValue(libmdbText(mdb_numeric_to_string(mdb, at, col->col_scale, col->col_prec)),
-                            col->col_scale);
-    case MDB_BINARY:
-        return QByteArray(reinterpret_cast<const char *>(buf) + at, field.siz);
-    case MDB_OLE:
-        return longBinary(mdb, col, field);
-    default:
-        return QVariant(); // a kind libmdb does not decode
+    switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
+    case QMetaType::UnknownType:
+        sqlite3_bind_null(statement, at);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(statement, at, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(statement, at, value.toDouble());
+        break;
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
     }
 }
 
-// --- Reading -----------------------------------------------------------------------------
-
-constexpr int kRowDeleted = 0x4000;
-constexpr int kRowOffsetMask = 0x1fff;
-
-QString errorText(const QSqlError &error)
+// Binds the value at the cursor; false when the bytes make no value.
+bool bind(sqlite3_stmt *statement, int at, Cursor &cursor, int scale)
 {
-    const QString database = error.databaseText().trimmed();
-    return database.isEmpty() ? error.driverText().trimmed() : database;
+    static const char empty = 0; // a null pointer would bind Null, not the empty value
+    switch (AccessWire::Value(cursor.byte())) {
+    case AccessWire::Value::Null:
+        sqlite3_bind_null(statement, at);
+        return true;
+    case AccessWire::Value::Integer:
+        sqlite3_bind_int64(statement, at, cursor.i64());
+        return true;
+    case AccessWire::Value::Real:
+        sqlite3_bind_double(statement, at, cursor.real());
+        return true;
+    case AccessWire::Value::Money:
+        bind(statement, at, amount(cursor.i64()));
+        return true;
+    case AccessWire::Value::Days:
+        bind(statement, at, dateValue(cursor.real()));
+        return true;
+    case AccessWire::Value::Text: {
+        const std::string_view text = cursor.text();
+        sqlite3_bind_text(statement, at, text.empty() ? &empty : text.data(), int(text.size()),
+                          SQLITE_STATIC);
+        return true;
+    }
+    case AccessWire::Value::Bytes: {
+        const std::string_view bytes = cursor.text();
+        sqlite3_bind_blob(statement, at, bytes.empty() ? &empty : bytes.data(), int(bytes.size()),
+                          SQLITE_STATIC);
+        return true;
+    }
+    case AccessWire::Value::Decimal: {
+        const std::string_view text = cursor.text();
+        bind(statement, at, numericValue(QString::fromUtf8(text.data(), qsizetype(text.size())), scale));
+        return true;
+    }
+    }
+    return false;
 }
 
-void exec(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw QelError(DataErrors::QueryFailed, DataErrors::connectionSource(), errorText(q.lastError()));
-}
-
-// The in-memory database takes changes only from this class, inside this scope; a failure rolls
-// the copy back.
+// The copy takes changes only from this class, inside this scope, in a transaction of its own; a
+// failure rolls the copy back. A transaction of the connection's that is open is ended first and
+// begun again after: it holds no change, since the copy refuses every change but these, and a
+// table copied inside it would vanish with its rollback (a return run reads inside one).
 class CopyScope
 {
 public:
-    explicit CopyScope(const QSqlDatabase &db)
+    explicit CopyScope(sqlite3 *db)
         : m_db(db)
+        , m_resume(sqlite3_get_autocommit(db) == 0)
     {
+        if (m_resume)
+            exec(m_db, QStringLiteral("COMMIT"));
         exec(m_db, QStringLiteral("PRAGMA query_only = 0"));
-        exec(m_db, QStringLiteral("SAVEPOINT qel_copy"));
+        exec(m_db, QStringLiteral("BEGIN"));
     }
     ~CopyScope()
     {
-        QSqlQuery q(m_db);
-        if (!m_done)
-            q.exec(QStringLiteral("ROLLBACK TO qel_copy"));
-        q.exec(QStringLiteral("RELEASE qel_copy"));
-        q.exec(QStringLiteral("PRAGMA query_only = 1"));
+        const auto run = [this](const char *sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); };
+        run(m_done ? "COMMIT" : "ROLLBACK");
+        run("PRAGMA query_only = 1");
+        if (m_resume)
+            run("BEGIN");
     }
     CopyScope(const CopyScope &) = delete;
     CopyScope &operator=(const CopyScope &) = delete;
     void done() { m_done = true; }
 
 private:
-    QSqlDatabase m_db;
+    sqlite3 *m_db;
+    bool m_resume;
     bool m_done = false;
 };
 
-// Copies one table, row by row in the file's order. libmdb's own row loop cannot tell an empty
-// text from Null, so the rows are taken apart here with its lower-level calls.
-void copyTable(MdbHandle *mdb, MdbCatalogEntry *entry, const QSqlDatabase &db, const QString &shownFile)
-{
-    const QString name = QString::fromUtf8(entry->object_name);
-    const TableDef table(mdb_read_table(entry));
-    if (!table || !mdb_read_columns(table.get()))
-        throw QelError(
-            DataErrors::QueryFailed, DataErrors::connectionSource(),
-            QStringLiteral("Could not read the table %1 of the Access file %2.").arg(name, shownFile));
-    const unsigned count = table->num_cols;
-    std::vector<MdbColumn *> columns(count);
-    QStringList definitions;
-    QStringList marks;
-    for (unsigned i = 0; i < count; ++i) {
-        columns[i] = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, i));
-        definitions.append(JetDialect::quoteName(QString::fromUtf8(columns[i]->name)) + QLatin1Char(' ') +
-                           declaredType(columns[i]->col_type));
-        marks.append(QStringLiteral("?"));
-    }
-    exec(db, QStringLiteral("CREATE TABLE %1 (%2)")
-                 .arg(JetDialect::quoteName(name), definitions.join(QStringLiteral(", "))));
-    if (count == 0)
-        return;
+const QString kDamaged = QStringLiteral("the file appears to be damaged.");
 
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                            .arg(JetDialect::quoteName(name), marks.join(QStringLiteral(", ")))))
-        throw QelError(DataErrors::QueryFailed, DataErrors::connectionSource(),
-                       errorText(insert.lastError()));
-    std::vector<MdbField> fields(count);
-    mdb_rewind_table(table.get());
-    while (mdb_read_next_dpg(table.get())) {
-        const int rows = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
-        for (int row = 0; row < rows; ++row) {
-            int start = 0;
-            size_t size = 0;
-            if (mdb_find_row(mdb, row, &start, &size) != 0 || size == 0 || (start & kRowDeleted))
-                continue;
-            start &= kRowOffsetMask;
-            if (mdb_crack_row(table.get(), start, size, fields.data()) < 0)
-                continue;
-            for (unsigned i = 0; i < count; ++i)
-                insert.bindValue(int(i), storedValue(mdb, columns[fields[i].colnum], fields[i]));
-            if (!insert.exec())
-                throw QelError(DataErrors::QueryFailed, DataErrors::connectionSource(),
-                               errorText(insert.lastError()));
-        }
+// The reader's reason for refusing a table, in words.
+QString refusal(Cursor reason)
+{
+    const auto why = AccessWire::Reason(reason.byte());
+    const std::string_view detail = reason.text();
+    switch (why) {
+    case AccessWire::Reason::NoColumns:
+        return QStringLiteral("it has no columns, so the file appears to be damaged.");
+    case AccessWire::Reason::DuplicateColumn:
+        return QStringLiteral("it has two columns named %1, so the file appears to be damaged.")
+            .arg(QString::fromUtf8(detail.data(), qsizetype(detail.size())));
+    case AccessWire::Reason::TableUnreadable:
+        return QStringLiteral("its definition cannot be read, so the file appears to be damaged.");
+    default:
+        return kDamaged;
     }
 }
 
-// Opens the file for reading with its catalog read; throws QelError when it cannot be read.
-Handle openFile(const QString &local, const QString &shown)
+QString failureText(const AccessReader &reader)
 {
-    QFile file(local);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QelError(
-            DataErrors::OpenFailed, DataErrors::connectionSource(),
-            QStringLiteral("Could not open the Access file %1: %2.").arg(shown, file.errorString()));
-    const QByteArray header = file.read(kScrambledAt + kScrambledLength);
-    file.close();
-    Handle mdb(mdb_open(QFile::encodeName(local).constData(), MDB_NOFLAGS));
-    if (!mdb || !mdb_read_catalog(mdb.get(), MDB_TABLE))
-        throw QelError(DataErrors::OpenFailed, DataErrors::connectionSource(),
-                       QStringLiteral("Could not read the Access file %1: it is damaged, encrypted, or "
-                                      "of an Access version that this program cannot read.")
-                           .arg(shown));
-    // libmdb would read past a database password; the file's owner set it to keep readers out.
-    if (hasDatabasePassword(header))
-        throw QelError(DataErrors::OpenFailed, DataErrors::connectionSource(),
-                       QStringLiteral("The Access file %1 is protected by a database password, and this "
-                                      "program cannot open such a file. Remove the password from the "
-                                      "file in Access, then try again.")
-                           .arg(shown));
-    return mdb;
-}
-
-QList<MdbCatalogEntry *> tableEntries(MdbHandle *mdb)
-{
-    QList<MdbCatalogEntry *> entries;
-    for (guint i = 0; mdb->catalog && i < mdb->catalog->len; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE)
-            entries.append(entry);
+    switch (reader.failure()) {
+    case AccessReader::Failure::NotStarted:
+        return QStringLiteral("the program that reads Access files, %1, could not be started (%2).")
+            .arg(AccessReader::program(), reader.failureDetail());
+    case AccessReader::Failure::Silent:
+        return QStringLiteral("the file appears to be damaged (reading it made no progress for %1 seconds).")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(AccessReader::silenceLimit()).count());
+    default:
+        return kDamaged;
     }
-    return entries;
 }
 
 } // namespace
@@ -376,12 +316,27 @@ bool AccessFile::hasAccessHeader(const QByteArray &head)
 AccessFile::AccessFile(const QString &path, const QString &localPath)
     : m_path(path)
     , m_local(localPath)
-    , m_where(localPath == path ? QString() : QStringLiteral(" (looked for %1)").arg(localPath))
+    , m_shown(QStringLiteral("'%1'").arg(path) +
+              (localPath == path ? QString() : QStringLiteral(" (looked for %1)").arg(localPath)))
 {
-    readCatalog();
+    checkHeader();
+    startReader();
 }
 
 AccessFile::~AccessFile() = default;
+
+QelError AccessFile::fileError(const QString &why) const
+{
+    return QelError(DataErrors::OpenFailed, DataErrors::connectionSource(),
+                    QStringLiteral("Could not read the Access file %1: %2").arg(m_shown, why));
+}
+
+QelError AccessFile::tableError(const QString &table, const QString &why) const
+{
+    return QelError(
+        DataErrors::QueryFailed, DataErrors::connectionSource(),
+        QStringLiteral("Could not read the table %1 of the Access file %2: %3").arg(table, m_shown, why));
+}
 
 AccessFile::Stamp AccessFile::stampNow() const
 {
@@ -389,15 +344,51 @@ AccessFile::Stamp AccessFile::stampNow() const
     return Stamp{info.lastModified(), info.exists() ? info.size() : -1};
 }
 
-void AccessFile::readCatalog()
+void AccessFile::checkHeader() const
+{
+    QFile file(m_local);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QelError(
+            DataErrors::OpenFailed, DataErrors::connectionSource(),
+            QStringLiteral("Could not open the Access file %1: %2.").arg(m_shown, file.errorString()));
+    switch (protectionOf(file.read(kScrambledAt + kScrambledLength))) {
+    case Protection::None:
+        return;
+    case Protection::Password:
+        // libmdb would read past it; the file's owner set it to keep readers out.
+        throw QelError(DataErrors::OpenFailed, DataErrors::connectionSource(),
+                       QStringLiteral("The Access file %1 is protected by a database password, and this "
+                                      "program cannot open such a file. Remove the password from the "
+                                      "file in Access, then try again.")
+                           .arg(m_shown));
+    case Protection::DamagedHeader:
+        throw fileError(kDamaged);
+    }
+}
+
+void AccessFile::startReader()
 {
     const Stamp stamp = stampNow();
-    const Handle mdb = openFile(m_local, QStringLiteral("'%1'%2").arg(m_path, m_where));
-    m_tables.clear();
-    for (MdbCatalogEntry *entry : tableEntries(mdb.get())) {
-        const QString name = QString::fromUtf8(entry->object_name);
-        m_tables.insert(name.toLower(), name);
+    m_reader.reset();
+    auto reader = std::make_unique<AccessReader>(m_local);
+    AccessReader::Frame frame;
+    if (!reader->next(&frame))
+        throw fileError(failureText(*reader));
+    if (frame.kind == AccessWire::Frame::Failure)
+        throw fileError(QStringLiteral("it is damaged, encrypted, or of an Access version that this program "
+                                       "cannot read."));
+    Cursor catalog(frame.data, frame.size);
+    QHash<QString, QString> tables;
+    for (std::uint32_t i = 0, count = catalog.u32(); i < count && catalog.ok(); ++i) {
+        const std::string_view name = catalog.text();
+        const QString spelled = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        if (!tables.contains(spelled.toLower()))
+            tables.insert(spelled.toLower(), spelled);
     }
+    if (frame.kind != AccessWire::Frame::Catalog || !catalog.ok() || !catalog.atEnd())
+        throw fileError(kDamaged);
+    m_tables = tables;
+    m_reader = std::move(reader);
     m_stamp = stamp;
 }
 
@@ -410,21 +401,170 @@ QStringList AccessFile::tableNames() const
 
 void AccessFile::attach(const QSqlDatabase &db)
 {
-    exec(db, QStringLiteral("PRAGMA query_only = 1"));
+    sqlite3 *handle = sqliteHandle(db);
+    if (!handle)
+        throw QelError(DataErrors::OpenFailed, DataErrors::connectionSource(),
+                       QStringLiteral("The copy of an Access file must be an SQLite database."));
+    // The statistics that choose between two indexes of a table need not read all of it.
+    exec(handle, QStringLiteral("PRAGMA analysis_limit = 1000"));
+    exec(handle, QStringLiteral("PRAGMA query_only = 1"));
+}
+
+// Copies one table, in the file's order; gives its columns.
+AccessFile::Copy AccessFile::copyTable(const QString &key, sqlite3 *db)
+{
+    const QString name = m_tables.value(key);
+    m_reader->send(AccessWire::Frame::Table, name.toStdString());
+    // A failure on our side leaves the rest of the answer unread: that reader is no more use.
+    bool inStep = false;
+    auto dropReader = qScopeGuard([&] {
+        if (!inStep)
+            m_reader.reset();
+    });
+    AccessReader::Frame frame;
+    const auto nextFrame = [&] {
+        if (!m_reader->next(&frame))
+            throw tableError(name, failureText(*m_reader));
+        if (frame.kind == AccessWire::Frame::Failure) {
+            inStep = true;
+            throw tableError(name, refusal(Cursor(frame.data, frame.size)));
+        }
+    };
+
+    nextFrame();
+    Cursor head(frame.data, frame.size);
+    const std::uint32_t count = head.u32();
+    QStringList definitions;
+    QStringList marks;
+    QList<int> scales;
+    Copy copy;
+    for (std::uint32_t i = 0; i < count && head.ok(); ++i) {
+        const std::string_view column = head.text();
+        const QString spelled = QString::fromUtf8(column.data(), qsizetype(column.size()));
+        const auto kind = Column(head.byte());
+        scales.append(static_cast<unsigned char>(head.byte()));
+        definitions.append(JetDialect::quoteName(spelled) + QLatin1Char(' ') + declaredType(kind));
+        marks.append(QStringLiteral("?"));
+        copy.columns.insert(spelled.toLower());
+    }
+    if (frame.kind != AccessWire::Frame::Columns || !head.ok() || !head.atEnd() || count == 0 ||
+        copy.columns.size() != qsizetype(count))
+        throw tableError(name, kDamaged);
+    // The copy's engine may refuse a name, say, that Access allows.
+    const auto refused = [&] {
+        return tableError(
+            name,
+            QStringLiteral("its copy could not be made (%1).").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    };
+    if (sqlite3_exec(db,
+                     QStringLiteral("CREATE TABLE %1 (%2)")
+                         .arg(JetDialect::quoteName(name), definitions.join(QStringLiteral(", ")))
+                         .toUtf8()
+                         .constData(),
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw refused();
+    sqlite3_stmt *prepared = nullptr;
+    const QByteArray insertSql = QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                     .arg(JetDialect::quoteName(name), marks.join(QStringLiteral(", ")))
+                                     .toUtf8();
+    if (sqlite3_prepare_v2(db, insertSql.constData(), int(insertSql.size()), &prepared, nullptr) != SQLITE_OK)
+        throw refused();
+    const Statement insert(prepared);
+
+    std::uint64_t rows = 0;
+    for (nextFrame(); frame.kind == AccessWire::Frame::Rows; nextFrame()) {
+        Cursor values(frame.data, frame.size);
+        while (!values.atEnd()) {
+            try {
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    if (!bind(insert.get(), int(i) + 1, values, scales.at(i)) || !values.ok())
+                        throw tableError(name, kDamaged);
+                }
+            } catch (const QelError &e) {
+                if (e.number() != DataErrors::TypeMismatch)
+                    throw;
+                throw tableError(name, QStringLiteral("it holds an amount too large for this program to keep "
+                                                      "exactly."));
+            }
+            if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                throw refused();
+            sqlite3_reset(insert.get());
+            ++rows;
+        }
+    }
+    Cursor end(frame.data, frame.size);
+    if (frame.kind != AccessWire::Frame::End || end.u64() != rows || !end.ok())
+        throw tableError(name, kDamaged);
+    inStep = true;
+    return copy;
+}
+
+// The statements that index what statement compares with one value on copied tables, and not
+// indexed yet. A table with more than one such index gets statistics, so that the engine serves
+// a look-up from the index that narrows it most (the member number rather than the account).
+QStringList AccessFile::indexesFor(const QString &statement)
+{
+    const QList<JetDialect::TableRef> from = JetDialect::fromTables(statement);
+    QStringList named;
+    for (const QString &name : JetDialect::names(statement)) {
+        const QString key = name.toLower();
+        if (m_copied.contains(key) && !named.contains(key))
+            named.append(key);
+    }
+    QStringList sql;
+    QStringList analyse;
+    for (const JetDialect::ValueComparison &c : JetDialect::valueComparisons(statement)) {
+        QStringList tables = named;
+        if (!c.qualifier.isEmpty()) {
+            QString key = c.qualifier.toLower();
+            for (const JetDialect::TableRef &ref : from) {
+                if (ref.alias.compare(c.qualifier, Qt::CaseInsensitive) == 0)
+                    key = ref.name.toLower();
+            }
+            tables = {key};
+        }
+        for (const QString &key : std::as_const(tables)) {
+            const auto copy = m_copied.find(key);
+            const QString column = c.column.toLower();
+            const QString signature = key + QLatin1Char('\n') + column + (c.caseless ? "\n1" : "\n0");
+            if (copy == m_copied.end() || !copy->columns.contains(column) || m_indexed.contains(signature))
+                continue;
+            m_indexed.insert(signature);
+            QString index;
+            do
+                index = QStringLiteral("qel_index_%1").arg(++m_indexNumber);
+            while (m_tables.contains(index));
+            sql.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3%4)")
+                           .arg(index, JetDialect::quoteName(m_tables.value(key)),
+                                JetDialect::quoteName(c.column),
+                                c.caseless ? QStringLiteral(" COLLATE NOCASE") : QString()));
+            if (++copy->indexes > 1 && !analyse.contains(key))
+                analyse.append(key);
+        }
+    }
+    for (const QString &key : std::as_const(analyse))
+        sql.append(QStringLiteral("ANALYZE %1").arg(JetDialect::quoteName(m_tables.value(key))));
+    return sql;
 }
 
 void AccessFile::copyTablesFor(const QString &statement, const QSqlDatabase &db)
 {
+    sqlite3 *const handle = sqliteHandle(db);
     if (stampNow() != m_stamp) {
-        // The member system has changed the file: every copy may be stale.
+        // The member system has changed the file: every copy may be stale, and the reader
+        // holds the file as it was.
         if (!m_copied.isEmpty()) {
-            CopyScope scope(db);
-            for (const QString &table : std::as_const(m_copied))
-                exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(JetDialect::quoteName(table)));
+            CopyScope scope(handle);
+            for (const QString &table : m_copied.keys())
+                exec(handle, QStringLiteral("DROP TABLE IF EXISTS %1")
+                                 .arg(JetDialect::quoteName(m_tables.value(table))));
             scope.done();
             m_copied.clear();
+            m_indexed.clear();
         }
-        readCatalog();
+        m_reader.reset();
+        checkHeader(); // it may have gone, or been given a password
+        startReader();
     }
 
     QStringList wanted;
@@ -433,24 +573,32 @@ void AccessFile::copyTablesFor(const QString &statement, const QSqlDatabase &db)
         if (m_tables.contains(key) && !m_copied.contains(key) && !wanted.contains(key))
             wanted.append(key);
     }
-    if (wanted.isEmpty())
-        return;
 
-    const QString shown = QStringLiteral("'%1'%2").arg(m_path, m_where);
-    const Handle mdb = openFile(m_local, shown);
-    const QList<MdbCatalogEntry *> entries = tableEntries(mdb.get());
-    CopyScope scope(db);
-    for (const QString &key : std::as_const(wanted)) {
-        for (MdbCatalogEntry *entry : entries) {
-            if (QString::fromUtf8(entry->object_name).toLower() == key) {
-                copyTable(mdb.get(), entry, db, shown);
-                break;
-            }
+    // What this call adds counts only once it is committed.
+    const QHash<QString, Copy> copiedBefore = m_copied;
+    const QSet<QString> indexedBefore = m_indexed;
+    try {
+        QStringList indexes;
+        if (wanted.isEmpty()) {
+            indexes = indexesFor(statement);
+            if (indexes.isEmpty())
+                return;
+        } else if (!m_reader) {
+            startReader(); // the last one failed on another table
         }
+        CopyScope scope(handle);
+        for (const QString &key : std::as_const(wanted))
+            m_copied.insert(key, copyTable(key, handle));
+        if (!wanted.isEmpty())
+            indexes = indexesFor(statement);
+        for (const QString &sql : std::as_const(indexes))
+            exec(handle, sql);
+        scope.done();
+    } catch (...) {
+        m_copied = copiedBefore;
+        m_indexed = indexedBefore;
+        throw;
     }
-    scope.done();
-    for (const QString &key : std::as_const(wanted))
-        m_copied.insert(key);
 }
 
 QString AccessFile::writeRefusal() const

@@ -6,6 +6,7 @@
 #include "data/JetFunctions.h"
 #include "data/OdbcConnectionString.h"
 #include "data/QelError.h"
+#include "data/SqliteHandle.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -25,15 +26,6 @@ namespace {
 constexpr int kLoginTimeoutSeconds = 15;
 
 const char kOpenSerial[] = "qelOpenSerial";
-
-// The SQLite connection under Qt's driver; null for any other driver.
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 [[noreturn]] void fail(const QString &description)
 {

@@ -1266,4 +1266,61 @@ QStringList names(const QString &sql)
     return found;
 }
 
+QList<ValueComparison> valueComparisons(const QString &sql)
+{
+    QList<ValueComparison> found;
+    const QVector<Token> tokens = tokenize(sql);
+    const QVector<int> sig = significantIndexes(tokens);
+    const int n = int(sig.size());
+    const auto tok = [&](int p) -> const Token & { return tokens.at(sig.at(p)); };
+    // Whether the token at p carries an operand on into a longer expression.
+    const auto joins = [&](int p) {
+        return p >= 0 && p < n && (tok(p).kind == Kind::Op || isPunct(tok(p), '.') || isPunct(tok(p), '('));
+    };
+    const auto isValue = [&](int p) {
+        return p >= 0 && p < n &&
+               (tok(p).kind == Kind::Param || tok(p).kind == Kind::Number || tok(p).kind == Kind::String);
+    };
+    const auto isCollateNocase = [&](int p) {
+        return p >= 0 && p + 1 < n && isWord(tok(p), "COLLATE") && isWord(tok(p + 1), "NOCASE");
+    };
+    for (int eq = 1; eq + 1 < n; ++eq) {
+        if (tok(eq).kind != Kind::Op ||
+            (tok(eq).text != QLatin1String("=") && tok(eq).text != QLatin1String("==")))
+            continue;
+        ValueComparison c;
+        int left = eq - 1; // the left operand's last token
+        if (left >= 2 && isCollateNocase(left - 1)) {
+            c.caseless = true;
+            left -= 2;
+        }
+        int right = eq + 1; // the right operand's first token
+        if (isName(tok(left)) && isValue(right)) {
+            c.column = unquote(tok(left));
+            if (left >= 2 && isPunct(tok(left - 1), '.') && isName(tok(left - 2))) {
+                c.qualifier = unquote(tok(left - 2));
+                left -= 2;
+            }
+        } else if (isValue(left) && isName(tok(right))) {
+            c.column = unquote(tok(right));
+            if (right + 2 < n && isPunct(tok(right + 1), '.') && isName(tok(right + 2))) {
+                c.qualifier = c.column;
+                c.column = unquote(tok(right + 2));
+                right += 2;
+            }
+        } else {
+            continue;
+        }
+        if (isWord(tok(left), "NULL") || joins(left - 1))
+            continue;
+        if (isCollateNocase(right + 1)) {
+            c.caseless = true;
+            right += 2;
+        }
+        if (!joins(right + 1))
+            found.append(c);
+    }
+    return found;
+}
+
 } // namespace JetDialect

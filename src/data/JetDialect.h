@@ -68,4 +68,14 @@ QString quoteName(const QString &name);
 // them, the tables it reads.
 QStringList names(const QString &sql);
 
+// A column compared by "=" with one value: a "?", a number or a string ("t.c = ?", "? = c",
+// "c COLLATE NOCASE = 'x'"), anywhere in a (translated) statement.
+struct ValueComparison
+{
+    QString qualifier; // empty when the column stands alone
+    QString column;
+    bool caseless = false; // compared COLLATE NOCASE
+};
+QList<ValueComparison> valueComparisons(const QString &sql);
+
 } // namespace JetDialect

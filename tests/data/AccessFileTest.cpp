@@ -1,11 +1,14 @@
-// Reading genuine Access files. The sample is a Jet 4 file from Debian's package archive (the
-// CTest fixture fetch_access_sample puts it in the build folder); what the program reads from it
-// is checked against what mdbtools' own programs print for the same file.
+// Reading genuine Access files: a Jet 4 and a Jet 3 file from Debian's package archive, which
+// scripts/deps.sh fetches once into .samples/. What the program reads from them is checked
+// against what mdbtools' own programs print for the same file; damaged copies, made here byte by
+// byte from the genuine ones, must each end in a message naming the file, never in a crash.
 
 #include "data/AccessFile.h"
+#include "data/AccessReader.h"
 #include "data/Connection.h"
 #include "data/DataErrors.h"
 #include "data/Formats.h"
+#include "data/JetDialect.h"
 #include "data/QelError.h"
 #include "data/Recordset.h"
 #include "support/TestSupport.h"
@@ -15,6 +18,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimeZone>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -27,6 +34,13 @@ QString jetString(const QString &path)
 {
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Persist Security Info=False")
         .arg(path);
+}
+
+// A message without the " (looked for <folder>)" that follows a drive path: the test's folder.
+std::string withoutWhere(const QString &message)
+{
+    static const QRegularExpression where(QStringLiteral(" \\(looked for [^)]*\\)"));
+    return QString(message).remove(where).toStdString();
 }
 
 QByteArray contents(const QString &path)
@@ -165,17 +179,31 @@ void expectSame(const QString &type, const Cell &cell, const Value &value)
     }
 }
 
+// The path of a genuine sample; fails the test, saying how to fetch it, when it is missing.
+QString samplePath(const char *name)
+{
+    const QString path = QStringLiteral(QEL_SAMPLES_DIR "/") + QString::fromUtf8(name);
+    if (!QFileInfo::exists(path))
+        ADD_FAILURE() << "The sample Access file " << path.toStdString()
+                      << " is missing: run sh scripts/deps.sh, which fetches it once.";
+    return path;
+}
+
 class AccessFiles : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        // The reader that this build made, unless the environment names another.
+        if (qEnvironmentVariableIsEmpty("QEL_ACCESS_READER"))
+            qputenv("QEL_ACCESS_READER", QEL_ACCESS_READER_PROGRAM);
+    }
+
     void SetUp() override
     {
-        const QString sample = QStringLiteral(QEL_ACCESS_SAMPLE);
-        ASSERT_TRUE(QFileInfo::exists(sample))
-            << "The Access sample " << sample.toStdString()
-            << " is missing: the CTest fixture fetch_access_sample downloads it.";
-        ASSERT_TRUE(QFile::copy(sample, file));
-        original = contents(file);
+        original = contents(samplePath("Monitor.mdb"));
+        ASSERT_FALSE(original.isEmpty());
+        writeFile(file, original);
     }
 
     // The description of the QelError that f raises, with its number; fails when none is raised.
@@ -198,53 +226,69 @@ protected:
 
 TEST_F(AccessFiles, EveryTableReadsAsMdbExportPrintsItAndTheFileIsNotTouched)
 {
-    QStringList tables =
-        mdbtool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), QStringLiteral("-S"), file})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_GE(tables.size(), 2);
-    Connection cn;
-    cn.open(jetString(kFile));
-    ASSERT_NE(cn.accessFile(), nullptr);
-    tables.sort(Qt::CaseInsensitive);
-    EXPECT_EQ(cn.accessFile()->tableNames(), tables);
+    for (const char *sample : {"Monitor.mdb", "testodbc.mdb"}) {
+        SCOPED_TRACE(sample);
+        const QString name = QString::fromUtf8(sample);
+        const QString copy = drive + QLatin1Char('/') + name;
+        const QByteArray bytes = contents(samplePath(sample));
+        writeFile(copy, bytes);
+        QStringList tables =
+            mdbtool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), QStringLiteral("-S"), copy})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GE(tables.size(), 2);
+        Connection cn;
+        cn.open(jetString(QStringLiteral("K:\\") + name));
+        ASSERT_NE(cn.accessFile(), nullptr);
+        tables.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(cn.accessFile()->tableNames(), tables);
 
-    int rowsCompared = 0;
-    for (const QString &table : std::as_const(tables)) {
-        SCOPED_TRACE(table.toStdString());
-        const auto types = accessTypes(file, table);
-        ASSERT_FALSE(types.isEmpty());
-        const QString format = QStringLiteral("%Y-%m-%d %H:%M:%S");
-        const QList<QList<Cell>> csv = parseCsv(mdbtool(
-            QStringLiteral("mdb-export"),
-            {QStringLiteral("-0"), QStringLiteral("NULL"), QStringLiteral("-b"), QStringLiteral("hex"),
-             QStringLiteral("-D"), format, QStringLiteral("-T"), format, file, table}));
-        ASSERT_FALSE(csv.isEmpty());
-        ASSERT_EQ(csv.first().size(), types.size());
-
-        QStringList items;
-        for (const auto &[column, type] : types) {
-            const QString quoted = QStringLiteral("[%1]").arg(column);
-            items.append(isBinary(type) ? QStringLiteral("hex(%1) AS %1").arg(quoted) : quoted);
-        }
-        Recordset rs;
-        rs.open(QStringLiteral("SELECT %1 FROM [%2]").arg(items.join(QStringLiteral(", ")), table), cn);
-        ASSERT_EQ(rs.fieldCount(), types.size());
-        for (int c = 0; c < rs.fieldCount(); ++c)
-            EXPECT_EQ(rs.fieldName(c), csv.first().at(c).text);
-        EXPECT_EQ(rs.recordCount(), csv.size() - 1);
-        for (qsizetype r = 1; r < csv.size() && !rs.eof(); ++r, rs.moveNext()) {
-            SCOPED_TRACE(r);
-            ASSERT_EQ(csv.at(r).size(), types.size());
-            for (int c = 0; c < rs.fieldCount(); ++c) {
-                SCOPED_TRACE(types.at(c).first.toStdString());
-                expectSame(types.at(c).second, csv.at(r).at(c), rs.field(c));
+        int rowsCompared = 0;
+        for (const QString &table : std::as_const(tables)) {
+            SCOPED_TRACE(table.toStdString());
+            if (name == QLatin1String("testodbc.mdb") && table == QLatin1String("MSysACEs")) {
+                // libmdb takes one row of this table apart into a value of -2 bytes, which no
+                // reading can trust: the table is refused, the rest of the file read.
+                Recordset rs;
+                const auto error = errorOf([&] { rs.open(QStringLiteral("SELECT * FROM MSysACEs"), cn); });
+                EXPECT_EQ(withoutWhere(error.second), "Could not read the table MSysACEs of the Access file "
+                                                      "'K:\\testodbc.mdb': the file appears to be damaged.");
+                continue;
             }
-            ++rowsCompared;
+            const auto types = accessTypes(copy, table);
+            ASSERT_FALSE(types.isEmpty());
+            const QString format = QStringLiteral("%Y-%m-%d %H:%M:%S");
+            const QList<QList<Cell>> csv = parseCsv(mdbtool(
+                QStringLiteral("mdb-export"),
+                {QStringLiteral("-0"), QStringLiteral("NULL"), QStringLiteral("-b"), QStringLiteral("hex"),
+                 QStringLiteral("-D"), format, QStringLiteral("-T"), format, copy, table}));
+            ASSERT_FALSE(csv.isEmpty());
+            ASSERT_EQ(csv.first().size(), types.size());
+
+            QStringList items;
+            for (const auto &[column, type] : types) {
+                const QString quoted = QStringLiteral("[%1]").arg(column);
+                items.append(isBinary(type) ? QStringLiteral("hex(%1) AS %1").arg(quoted) : quoted);
+            }
+            Recordset rs;
+            rs.open(QStringLiteral("SELECT %1 FROM [%2]").arg(items.join(QStringLiteral(", ")), table), cn);
+            ASSERT_EQ(rs.fieldCount(), types.size());
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                EXPECT_EQ(rs.fieldName(c), csv.first().at(c).text);
+            EXPECT_EQ(rs.recordCount(), csv.size() - 1);
+            for (qsizetype r = 1; r < csv.size() && !rs.eof(); ++r, rs.moveNext()) {
+                SCOPED_TRACE(r);
+                ASSERT_EQ(csv.at(r).size(), types.size());
+                for (int c = 0; c < rs.fieldCount(); ++c) {
+                    SCOPED_TRACE(types.at(c).first.toStdString());
+                    expectSame(types.at(c).second, csv.at(r).at(c), rs.field(c));
+                }
+                ++rowsCompared;
+            }
         }
+        EXPECT_GT(rowsCompared, 20);
+        cn.close();
+        EXPECT_EQ(contents(copy), bytes);
     }
-    EXPECT_GT(rowsCompared, 50);
-    cn.close();
-    EXPECT_EQ(contents(file), original);
 }
 
 struct QueryCase
@@ -379,38 +423,323 @@ TEST_F(AccessFiles, AMissingTableOrColumnIsNamedWithTheFile)
     }
 }
 
-// Files the program must refuse at open, each with the file's name and the reason.
-TEST_F(AccessFiles, AnUnreadableOrPasswordProtectedFileIsRefusedAtOpen)
+// A change to a genuine file: bytes written over it at an offset, or the file cut there.
+struct Damage
 {
+    qint64 at;
+    QByteArray bytes; // empty: the file ends at `at`
+};
+
+QByteArray damaged(QByteArray bytes, const QList<Damage> &damage)
+{
+    for (const Damage &d : damage) {
+        if (d.bytes.isEmpty())
+            bytes.truncate(d.at);
+        else
+            bytes.replace(d.at, d.bytes.size(), d.bytes);
+    }
+    return bytes;
+}
+
+// The bytes at `at` XORed with mask.
+Damage xorAt(const QByteArray &bytes, qint64 at, const QByteArray &mask)
+{
+    QByteArray changed = bytes.mid(at, mask.size());
+    for (int i = 0; i < mask.size(); ++i)
+        changed[i] = char(changed.at(i) ^ mask.at(i));
+    return {at, changed};
+}
+
+struct DamagedCase
+{
+    const char *name;
+    const char *sample;
+    QList<Damage> damage;
+    const char *query; // null: the file is refused when the connection opens
+    const char *expected;
+};
+
+// Damaged copies of the genuine files: most of them crashed libmdb, or made it eat memory, when
+// fuzzing found them. Each must end in its message, and the program must go on reading.
+TEST_F(AccessFiles, ADamagedFileEndsInAMessageNamingItAndTheProgramGoesOn)
+{
+    const QByteArray monitor = original;
+    const QByteArray jet3 = contents(samplePath("testodbc.mdb"));
+    ASSERT_FALSE(jet3.isEmpty());
     // An unprotected file keeps in its header the mask that hides a password, so writing a
     // password's characters over the mask's place protects the copy as Access would.
-    QByteArray protectedCopy = original;
-    const QByteArray password = QByteArrayLiteral("s\0e\0c\0r\0e\0t\0");
-    for (int i = 0; i < password.size(); ++i)
-        protectedCopy[0x42 + i] = char(protectedCopy.at(0x42 + i) ^ password.at(i));
-
-    const struct
-    {
-        const char *name;
-        QByteArray bytes;
-        const char *expected;
-    } cases[] = {
-        {"password", protectedCopy, "is protected by a database password"},
-        {"cut_short", original.left(3 * 4096), "Could not read the Access file 'K:\\Monitor.mdb'"},
-        {"header_only", original.left(4096), "Could not read the Access file 'K:\\Monitor.mdb'"},
+    const Damage password = xorAt(monitor, 0x42, QByteArrayLiteral("s\0e\0c\0r\0e\0t\0"));
+    // A password has no character after its end: this is a damaged header, not a password.
+    const Damage garbled = xorAt(monitor, 0x44, QByteArrayLiteral("\x01"));
+    const char *const unreadable =
+        "Could not read the Access file 'K:\\Monitor.mdb': it is damaged, encrypted, "
+        "or of an Access version that this program cannot read.";
+    const char *const damagedMonitor =
+        "Could not read the Access file 'K:\\Monitor.mdb': the file appears to "
+        "be damaged.";
+    const char *const damagedTable = "Could not read the table Monitor_Authenticate of the Access file "
+                                     "'K:\\Monitor.mdb': the file appears to be damaged.";
+    const DamagedCase cases[] = {
+        {"password",
+         "Monitor.mdb",
+         {password},
+         nullptr,
+         "The Access file 'K:\\Monitor.mdb' is protected by a database password, and this program cannot "
+         "open such a file. Remove the password from the file in Access, then try again."},
+        {"password_area_garbled", "Monitor.mdb", {garbled}, nullptr, damagedMonitor},
+        {"cut_short", "Monitor.mdb", {{3 * 4096, {}}}, nullptr, unreadable},
+        {"header_only", "Monitor.mdb", {{4096, {}}}, nullptr, unreadable},
+        {"crash_in_the_catalog", "Monitor.mdb", {{0x2037, "\x80"}}, nullptr, damagedMonitor},
+        {"crash_in_the_catalog_jet3",
+         "testodbc.mdb",
+         {{0x1023, "\x2e"}},
+         nullptr,
+         "Could not read the Access file 'K:\\testodbc.mdb': the file appears to be damaged."},
+        {"memory_without_end_while_opening",
+         "Monitor.mdb",
+         {{0x1aa24, QByteArray(1, '\0')}},
+         nullptr,
+         damagedMonitor},
+        {"crash_on_a_damaged_usage_map",
+         "testodbc.mdb",
+         {{69667, "\x06\x14"}},
+         "SELECT * FROM FPdev",
+         "Could not read the table FPdev of the Access file 'K:\\testodbc.mdb': the file appears to be "
+         "damaged."},
+        {"value_of_negative_size",
+         "Monitor.mdb",
+         {{73716, QByteArray(1, '\0')}},
+         "SELECT * FROM Monitor_Authenticate",
+         damagedTable},
+        {"value_beyond_its_page",
+         "Monitor.mdb",
+         {{73723, "\xff"}},
+         "SELECT * FROM Monitor_Authenticate",
+         damagedTable},
+        {"table_without_columns",
+         "Monitor.mdb",
+         {{61485, QByteArray(2, '\0')}},
+         "SELECT * FROM Monitor_Authenticate",
+         "Could not read the table Monitor_Authenticate of the Access file 'K:\\Monitor.mdb': it has no "
+         "columns, so the file appears to be damaged."},
+        {"two_columns_of_one_name",
+         "Monitor.mdb",
+         {{61939, QByteArrayLiteral("Y\0E\0A\0R\0")}},
+         "SELECT * FROM Monitor_Authenticate",
+         "Could not read the table Monitor_Authenticate of the Access file 'K:\\Monitor.mdb': it has two "
+         "columns named Graph_Year, so the file appears to be damaged."},
     };
-    for (const auto &c : cases) {
+    for (const DamagedCase &c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(file, c.bytes);
+        const QString name = QString::fromUtf8(c.sample);
+        const QString copy = drive + QLatin1Char('/') + name;
+        const QByteArray bytes = damaged(name == QLatin1String("Monitor.mdb") ? monitor : jet3, c.damage);
+        writeFile(copy, bytes);
+        Connection cn;
+        if (!c.query) {
+            const auto error = errorOf([&] { cn.open(jetString(QStringLiteral("K:\\") + name)); });
+            EXPECT_EQ(error.first, DataErrors::OpenFailed);
+            EXPECT_EQ(withoutWhere(error.second), c.expected);
+            EXPECT_FALSE(cn.isOpen());
+        } else {
+            cn.open(jetString(QStringLiteral("K:\\") + name));
+            for (int attempt = 0; attempt < 2; ++attempt) { // the same answer each time
+                const auto error = errorOf([&] {
+                    Recordset rs;
+                    rs.open(QString::fromUtf8(c.query), cn);
+                });
+                EXPECT_EQ(error.first, DataErrors::QueryFailed);
+                EXPECT_EQ(withoutWhere(error.second), c.expected);
+            }
+            // The rest of the file still reads on the same connection.
+            Recordset rs;
+            rs.open(QStringLiteral("SELECT Count(*) FROM MSysObjects"), cn);
+            EXPECT_EQ(rs.field(0).toInteger(), 19);
+        }
+        EXPECT_EQ(contents(copy), bytes);
+    }
+
+    writeFile(file, original);
+    Connection cn;
+    cn.open(jetString(kFile));
+    Recordset rs;
+    rs.open(QStringLiteral("SELECT LinePassword FROM Monitor_Authenticate"), cn);
+    EXPECT_EQ(rs.field(0).toText(), QStringLiteral("12345678"));
+}
+
+// Points the program at another reader program while it lives.
+class ReaderProgram
+{
+public:
+    explicit ReaderProgram(const QString &program)
+        : m_old(qgetenv("QEL_ACCESS_READER"))
+    {
+        qputenv("QEL_ACCESS_READER", QFile::encodeName(program));
+    }
+    ~ReaderProgram() { qputenv("QEL_ACCESS_READER", m_old); }
+    ReaderProgram(const ReaderProgram &) = delete;
+    ReaderProgram &operator=(const ReaderProgram &) = delete;
+
+private:
+    QByteArray m_old;
+};
+
+// A reader that hangs is stopped after its silence, whether while opening or while sending a
+// table; one that cannot be started is named.
+TEST_F(AccessFiles, AReaderThatHangsOrCannotStartEndsInAMessage)
+{
+    const auto limit = AccessReader::silenceLimit();
+    AccessReader::setSilenceLimit(std::chrono::seconds(2));
+    auto restore = qScopeGuard([&] { AccessReader::setSilenceLimit(limit); });
+    const auto script = [&](const char *name, const QByteArray &body) {
+        const QString path = env.root() + QLatin1Char('/') + QString::fromUtf8(name);
+        writeFile(path, "#!/bin/sh\n" + body + "exec sleep 600\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    // The catalog of one table T, as the reader sends it, and then nothing more.
+    const QString hangsOnTables = script(
+        "hangs-on-tables", "printf 'K\\011\\000\\000\\000\\001\\000\\000\\000\\001\\000\\000\\000T'\n");
+    const QString hangsAtOnce = script("hangs-at-once", QByteArray());
+    const QString missing = env.root() + QStringLiteral("/no-such-reader");
+
+    {
+        const ReaderProgram reader(hangsOnTables);
+        Connection cn;
+        cn.open(jetString(kFile));
+        const auto error = errorOf([&] {
+            Recordset rs;
+            rs.open(QStringLiteral("SELECT * FROM T"), cn);
+        });
+        EXPECT_EQ(withoutWhere(error.second),
+                  "Could not read the table T of the Access file 'K:\\Monitor.mdb': "
+                  "the file appears to be damaged (reading it made no progress "
+                  "for 2 seconds).");
+    }
+    {
+        const ReaderProgram reader(hangsAtOnce);
         Connection cn;
         const auto error = errorOf([&] { cn.open(jetString(kFile)); });
-        EXPECT_EQ(error.first, DataErrors::OpenFailed);
-        EXPECT_TRUE(error.second.contains(QString::fromUtf8(c.expected))) << error.second.toStdString();
-        EXPECT_TRUE(error.second.contains(QStringLiteral("'K:\\Monitor.mdb'"))) << error.second.toStdString();
-        EXPECT_FALSE(cn.isOpen());
-        EXPECT_EQ(contents(file), c.bytes);
+        EXPECT_EQ(withoutWhere(error.second), "Could not read the Access file 'K:\\Monitor.mdb': the file "
+                                              "appears to be damaged (reading it made no progress for 2 "
+                                              "seconds).");
+    }
+    {
+        const ReaderProgram reader(missing);
+        Connection cn;
+        const auto error = errorOf([&] { cn.open(jetString(kFile)); });
+        EXPECT_TRUE(QString::fromStdString(withoutWhere(error.second))
+                        .startsWith(QStringLiteral("Could not read the Access file 'K:\\Monitor.mdb': "
+                                                   "the program that reads Access files, ") +
+                                    missing + QStringLiteral(", could not be started")))
+            << error.second.toStdString();
     }
 }
+
+// A return run reads inside a transaction that it rolls back at the end: the tables copied
+// during the run must still be there for the next run in the same window.
+TEST_F(AccessFiles, TablesCopiedInsideARolledBackTransactionAreThereForTheNextRun)
+{
+    Connection cn;
+    cn.open(jetString(kFile));
+    const auto read = [&] {
+        Recordset rs;
+        rs.open(QStringLiteral("SELECT LinePassword FROM Monitor_Authenticate WHERE ID = ?"), cn,
+                Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly, {1});
+        EXPECT_EQ(rs.field(0).toText(), QStringLiteral("12345678"));
+        rs.open(
+            QStringLiteral("SELECT Count(*) FROM MSysObjects o INNER JOIN MSysACEs a ON a.ObjectId = o.Id"),
+            cn);
+        EXPECT_EQ(rs.field(0).toInteger(), 55);
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        cn.beginTrans();
+        Recordset held; // a recordset of the run stays open while other tables are copied
+        held.open(QStringLiteral("SELECT Count(*) FROM MSysAccessObjects"), cn);
+        read();
+        EXPECT_EQ(held.field(0).toInteger(), 3);
+        cn.rollbackTrans();
+        read();
+        // The run's own read snapshot, as the annual return takes it.
+        QSqlDatabase db = cn.database();
+        ASSERT_TRUE(db.transaction());
+        read();
+        ASSERT_TRUE(db.rollback());
+        read();
+    }
+}
+
+struct PlanCase
+{
+    const char *name;
+    const char *sql;
+    QVariantList parameters;
+    std::int64_t count; // what the query counts
+    const char *search; // the step of the plan that must search by index (a pattern)
+};
+
+void PrintTo(const PlanCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AccessLookUps : public AccessFiles, public ::testing::WithParamInterface<PlanCase>
+{
+};
+
+// A look-up of one value in a copied table is served by an index, whether or not the file
+// indexes the column, so that a return's queries for each member do not read whole tables.
+TEST_P(AccessLookUps, AreServedByAnIndexOnTheCopiedTable)
+{
+    const PlanCase &c = GetParam();
+    Connection cn;
+    cn.open(jetString(kFile));
+    Recordset rs;
+    const QString sql = QString::fromUtf8(c.sql);
+    rs.open(sql, cn, Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly, c.parameters);
+    EXPECT_EQ(rs.field(0).toInteger(), c.count);
+
+    QList<bool> plain;
+    for (const QVariant &v : c.parameters)
+        plain.append(v.typeId() == QMetaType::Int);
+    QSqlQuery plan(cn.database());
+    ASSERT_TRUE(plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + JetDialect::translate(sql, plain)));
+    for (const QVariant &v : c.parameters)
+        plan.addBindValue(v);
+    ASSERT_TRUE(plan.exec()) << plan.lastError().text().toStdString();
+    QStringList steps;
+    while (plan.next())
+        steps.append(plan.value(3).toString());
+    const QString joined = steps.join(QStringLiteral("; "));
+    EXPECT_TRUE(joined.contains(QRegularExpression(QString::fromUtf8(c.search)))) << joined.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, AccessLookUps,
+    ::testing::Values(
+        PlanCase{"number",
+                 "SELECT Count(*) FROM MSysACEs WHERE ObjectId = ?",
+                 {251658241},
+                 4,
+                 "SEARCH MSysACEs USING (COVERING )?INDEX qel_index_1 \\(ObjectId=\\?\\)"},
+        PlanCase{"text_in_any_case",
+                 "SELECT Count(*) FROM MSysObjects WHERE Name = 'msysobjects'",
+                 {},
+                 1,
+                 "SEARCH MSysObjects USING (COVERING )?INDEX qel_index_1 \\(Name=\\?\\)"},
+        PlanCase{"value_first_and_a_second_column",
+                 "SELECT Count(*) FROM MSysACEs a WHERE 1048319 = a.ACM AND a.ObjectId = ?",
+                 {251658241},
+                 3,
+                 "SEARCH a USING (COVERING )?INDEX qel_index_\\d \\(ObjectId=\\?\\)"},
+        PlanCase{
+            "join",
+            "SELECT Count(*) FROM MSysObjects o INNER JOIN MSysACEs a ON a.ObjectId = o.Id WHERE o.Name = ?",
+            {QStringLiteral("MSysObjects")},
+            3,
+            "SEARCH o USING (COVERING )?INDEX qel_index_\\d \\(Name=\\?\\)"}),
+    [](const ::testing::TestParamInfo<PlanCase> &info) { return std::string(info.param.name); });
 
 // The member system changes its files every day: a connection kept open must not go on
 // answering from the copy it took before the change.
@@ -442,6 +771,16 @@ TEST_F(AccessFiles, ATableIsReadAgainWhenTheFileHasChanged)
     EXPECT_EQ(rs.field(0).toText(), QStringLiteral("87654321"));
     rs.open(QStringLiteral("SELECT Count(*) FROM Monitor_Authenticate"), cn);
     EXPECT_EQ(rs.field(0).toInteger(), 1);
+
+    // The file goes away, and comes back.
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
+    const auto error = errorOf([&] { rs.open(query, cn); });
+    EXPECT_TRUE(QString::fromStdString(withoutWhere(error.second))
+                    .startsWith(QStringLiteral("Could not open the Access file 'K:\\Monitor.mdb': ")))
+        << error.second.toStdString();
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
+    rs.open(query, cn);
+    EXPECT_EQ(rs.field(0).toText(), QStringLiteral("87654321"));
 }
 
 } // namespace
