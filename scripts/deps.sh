@@ -55,12 +55,31 @@ EOF
 # user's tests too. The tests never reach the package archive themselves.
 samples="$root/.samples"
 
+# A machine whose packages are all there may never have fetched the package lists that a download
+# needs: root (or sudo) fetches them once, as installing would. False when that cannot be done.
+lists_done=no
+lists_refreshed() {
+    [ "$lists_done" = no ] || return 1
+    lists_done=yes
+    if [ "$(id -u)" -eq 0 ]; then
+        apt-get update -q >/dev/null 2>&1
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo apt-get update -q >/dev/null 2>&1
+    else
+        return 1
+    fi
+}
+
 # fetch_sample <package> <path of the file inside it> <name in .samples/>
 fetch_sample() {
     [ -f "$samples/$3" ] && return 0
     mkdir -p "$samples"
     work=$(mktemp -d)
-    if ! (cd "$work" && apt-get download -q "$1" >"$work/log" 2>&1); then
+    download() { (cd "$work" && apt-get download -q "$1" >"$work/log" 2>&1); }
+    if ! download "$1" && lists_refreshed; then
+        download "$1" || true
+    fi
+    if ! ls "$work/$1"_*.deb >/dev/null 2>&1; then
         cat "$work/log" >&2
         rm -rf "$work"
         cat >&2 <<EOF
