@@ -97,10 +97,11 @@ const char *kIndexesSql = "CREATE INDEX MemberAllTrans_MemberNo ON MemberAllTran
                           "ANALYZE;";
 
 // The same figures in one statement, one pass over both transaction tables: amounts summed in
-// the engine, contributions in whole pence so that each is rounded before it is added.
+// the engine as decimals (as the program's own sums are), contributions in whole pence so that
+// each is rounded before it is added.
 const char *kLowerBoundSql =
     "SELECT mm.NINumber, "
-    " total(CASE WHEN t.TranDate <= '2024-04-05' THEN t.Tranvalue1 ELSE 0 END) AS balance, "
+    " qel_sum(CASE WHEN t.TranDate <= '2024-04-05' THEN t.Tranvalue1 ELSE 0 END) AS balance, "
     " total(CASE WHEN t.TranDate >= '2023-04-06' AND t.TranDate <= '2024-04-05' AND t.Tranvalue1 > 0 "
     "  AND NOT (upper(coalesce(t.Narrative, '')) GLOB '*VOU*' OR upper(coalesce(t.Narrative, '')) GLOB "
     "  '*ENDOW*' OR upper(coalesce(t.Narrative, '')) GLOB '*DIV*' OR upper(coalesce(t.Narrative, '')) GLOB "
@@ -116,6 +117,7 @@ const char *kLowerBoundSql =
 
 QByteArray lowerBound(const QString &file, int *rows)
 {
+    JetFunctions::install();
     QByteArray out = windows1252Lines({AnnualReturnFile::headerLine(kEnd)});
     *rows = 0;
     {
@@ -128,10 +130,9 @@ QByteArray lowerBound(const QString &file, int *rows)
         if (!q.exec(QString::fromLatin1(kLowerBoundSql)))
             throw std::runtime_error("the lower-bound statement failed");
         while (q.next()) {
-            const auto balance = std::int64_t(std::llround(q.value(1).toDouble() * 10000));
             const auto contributions = std::int64_t(std::llround(q.value(2).toDouble())) * 100;
             out += windows1252Lines({AnnualReturnFile::accountLine(
-                q.value(0).toString(), ExactAmount::fromTenThousandths(balance),
+                q.value(0).toString(), ExactAmount::fromDouble(q.value(1).toDouble()),
                 ExactAmount::fromTenThousandths(contributions))});
             ++*rows;
         }
@@ -295,7 +296,7 @@ WITH tr AS (
     WHERE ProductCode IN ('QEL', 'SAV2')),
 per AS (
     SELECT MemberNo,
-           SUM(CASE WHEN TranDate <= '2024-04-05' THEN TranValue1 END) AS bal,
+           qel_sum(CASE WHEN TranDate <= '2024-04-05' THEN TranValue1 END) AS bal,
            SUM(CASE WHEN TranDate >= '2023-04-06' AND TranDate <= '2024-04-05' AND TranValue1 > 0
                          AND instr(n, 'VOU') = 0 AND instr(n, 'ENDOW') = 0 AND instr(n, 'DIV') = 0
                          AND instr(n, 'INTEREST') = 0

@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -317,16 +319,18 @@ ExactAmount ExactAmount::fromDouble(double value)
         a.m_units = value < 0 ? -kBeyond : kBeyond;
         return a;
     }
-    // "-d.dddddddddddddde+xx": fifteen significant digits, correctly rounded.
-    const QString text = QString::number(value, 'e', 14);
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    const QStringView digits = QStringView(text).mid(negative ? 1 : 0);
-    const qsizetype e = digits.indexOf(QLatin1Char('e'));
-    const int exponent = digits.mid(e + 1).toInt();
+    // "-d.dddddddddddddde+xx": fifteen significant digits, correctly rounded. Sums read every
+    // stored amount this way, so no QString is made.
+    char text[32];
+    const char *end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14).ptr;
+    const bool negative = text[0] == '-';
+    const char *e = std::find(static_cast<const char *>(text), end, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exponent);
     Units mantissa = 0;
-    for (const QChar c : digits.left(e)) {
-        if (c != QLatin1Char('.'))
-            mantissa = mantissa * 10 + (c.unicode() - '0');
+    for (const char *c = text + (negative ? 1 : 0); c != e; ++c) {
+        if (*c != '.')
+            mantissa = mantissa * 10 + (*c - '0');
     }
     // value = mantissa * 10^(exponent - 14), so in 10^-18 it is mantissa * 10^(exponent + 4).
     const int shift = exponent + 4;
@@ -414,6 +418,17 @@ std::optional<std::int64_t> ExactAmount::toWhole() const
         whole < Units(std::numeric_limits<std::int64_t>::min()))
         return std::nullopt;
     return std::int64_t(whole);
+}
+
+double ExactAmount::toDouble() const
+{
+    const Units magnitude = m_units < 0 ? -m_units : m_units;
+    // Written out in decimal and read back, so that the nearest double is chosen exactly.
+    QString text = QString::number(quint64(magnitude / kPerUnit));
+    QString fraction = QString::number(quint64(magnitude % kPerUnit));
+    text += QLatin1Char('.') + fraction.rightJustified(18, QLatin1Char('0'));
+    const double value = text.toDouble();
+    return m_units < 0 ? -value : value;
 }
 
 QString formatAmount(const ExactAmount &amount)

@@ -97,6 +97,9 @@ public:
     std::int64_t penceInTenThousandths() const;
     // The whole number it is; nothing when it has a fraction or is beyond 64 bits.
     std::optional<std::int64_t> toWhole() const;
+    // The binary number nearest to it, which fromDouble reads back as this amount whenever it has
+    // at most fifteen significant digits.
+    double toDouble() const;
 
 private:
     __int128 m_units = 0; // in 10^-18; kept within a bound far beyond any amount, marked beyond it

@@ -1077,6 +1077,9 @@ QString translate(const QString &sql, const QList<bool> &plainParameters)
             suffix[sig.at(partner.at(p + 1))] += QStringLiteral(" IS NULL)");
         } else if (p + 1 < sig.size() && partner.at(p + 1) > p && isWord(t, "NZ")) {
             text[i] = QStringLiteral("ifnull");
+        } else if (p + 1 < sig.size() && partner.at(p + 1) > p && isWord(t, "SUM")) {
+            // Amounts add up as decimals, as Jet's Currency does (see JetFunctions).
+            text[i] = QStringLiteral("qel_sum");
         }
 
         if (isPunct(t, ')')) {
@@ -1203,8 +1206,9 @@ QList<SelectItem> selectItems(const QString &sql)
             si.qualifier = unquote(tok(e.at(0)));
             si.column = unquote(tok(e.at(2)));
         } else if ((e.size() == 4 || e.size() == 6) && tok(e.at(0)).kind == Kind::Word &&
-                   QSet<QString>{QStringLiteral("SUM"), QStringLiteral("MIN"), QStringLiteral("MAX"),
-                                 QStringLiteral("FIRST"), QStringLiteral("LAST")}
+                   // qel_sum is Sum as translate() writes it.
+                   QSet<QString>{QStringLiteral("SUM"), QStringLiteral("QEL_SUM"), QStringLiteral("MIN"),
+                                 QStringLiteral("MAX"), QStringLiteral("FIRST"), QStringLiteral("LAST")}
                        .contains(tok(e.at(0)).upper) &&
                    isPunct(tok(e.at(1)), '(') && isPunct(tok(e.last()), ')')) {
             si.aggregate = true;

@@ -4,8 +4,11 @@
 #include "data/StoredForm.h"
 #include "data/Value.h"
 
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
+#include <type_traits>
 
 namespace JetFunctions {
 
@@ -91,6 +94,73 @@ void number(sqlite3_context *context, int, sqlite3_value **arguments)
     sqlite3_result_null(context);
 }
 
+// Sum's running state, in the memory that SQLite gives each group: zeroed at first, and aligned
+// only for 8 bytes, so the total is copied in and out.
+struct SumState
+{
+    bool started;
+    bool allWhole; // every value an integer, so the sum is one too, as SQLite's own sum gives
+    unsigned char total[sizeof(ExactAmount)];
+
+    ExactAmount amount() const
+    {
+        ExactAmount a;
+        std::memcpy(static_cast<void *>(&a), total, sizeof a);
+        return a;
+    }
+    void setAmount(const ExactAmount &a) { std::memcpy(total, static_cast<const void *>(&a), sizeof a); }
+};
+static_assert(std::is_trivially_copyable_v<ExactAmount>);
+
+// Each value as the decimal it stands for, added exactly: SQLite adds binary numbers, and the
+// error of a long sum (22.156 and -0.001 make 22.154999999999998) can lie either side of half a
+// penny.
+void sumStep(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    sqlite3_value *value = arguments[0];
+    const int type = sqlite3_value_numeric_type(value);
+    if (type == SQLITE_NULL)
+        return;
+    auto *state = static_cast<SumState *>(sqlite3_aggregate_context(context, sizeof(SumState)));
+    if (!state) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (!state->started) {
+        state->started = true;
+        state->allWhole = true;
+        state->setAmount(ExactAmount());
+    }
+    ExactAmount total = state->amount();
+    if (type == SQLITE_INTEGER) {
+        total += ExactAmount::fromWhole(sqlite3_value_int64(value));
+    } else {
+        state->allWhole = false;
+        std::optional<ExactAmount> read;
+        if (sqlite3_value_type(value) == SQLITE_TEXT)
+            read = ExactAmount::fromText(textOf(value));
+        total += read ? *read : ExactAmount::fromDouble(sqlite3_value_double(value));
+    }
+    state->setAmount(total);
+}
+
+void sumFinal(sqlite3_context *context)
+{
+    auto *state = static_cast<SumState *>(sqlite3_aggregate_context(context, 0));
+    if (!state || !state->started) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const ExactAmount total = state->amount();
+    if (state->allWhole) {
+        if (const std::optional<std::int64_t> whole = total.toWhole()) {
+            sqlite3_result_int64(context, *whole);
+            return;
+        }
+    }
+    sqlite3_result_double(context, total.toDouble());
+}
+
 int addFunctions(sqlite3 *db, char **, const sqlite3_api_routines *)
 {
     // Not deterministic: a two-digit year is read by the clock's year.
@@ -101,7 +171,8 @@ int addFunctions(sqlite3 *db, char **, const sqlite3_api_routines *)
         if (rc != SQLITE_OK)
             return rc;
     }
-    return SQLITE_OK;
+    return sqlite3_create_function_v2(db, "qel_sum", 1, flags, nullptr, nullptr, &sumStep, &sumFinal,
+                                      nullptr);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 //   sort as their points in time do; Null for any other text, for a number and for Null.
 // - qel_number(x): a number as it is; a text that is wholly a number (as Value reads it), that
 //   number; Null for anything else.
+// - qel_sum(x): Jet's Sum, the values added as the decimals they stand for (a binary number as
+//   its fifteen significant digits), so that the total is the decimal sum and not the binary
+//   one with its rounding error; an integer when every value is one, Null when none is there.
 namespace JetFunctions {
 
 // Makes the functions part of every SQLite connection that this process opens from now on.

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
             "end_date",
             "Select sum(Tranvalue1) as CurrBal from MemberTrans where MemberNo = ? and TranDate <= "
             "#04/05/24# ;",
-            "Select sum(Tranvalue1) as CurrBal from MemberTrans where MemberNo COLLATE NOCASE = ? and "
+            "Select qel_sum(Tranvalue1) as CurrBal from MemberTrans where MemberNo COLLATE NOCASE = ? and "
             "((TranDate >= '0000-01-01' AND TranDate < '2024-04-06' OR TranDate BETWEEN '' AND '18/:' "
             "OR TranDate BETWEEN '18:' AND '19/:' OR TranDate BETWEEN '19:' AND '20/:' OR TranDate "
             "BETWEEN '20:' AND '21/:' OR TranDate BETWEEN '21:' AND ':') AND qel_date(TranDate) <= "

@@ -217,6 +217,20 @@ TEST_F(MorlaineOneReturnTest, AmountsAreRoundedOnceFromTheStoredNumbers)
     EXPECT_TRUE(has(out, "Account|JD345678C|2|y|0.01|0.00|0.00\r\n")) << out;
 }
 
+// Each table's balance is the decimal sum of its amounts: added as binary numbers, 1000.334 and
+// -1000.335 make -0.00100000000009004, which with 22.156 falls below half a penny.
+TEST_F(MorlaineOneReturnTest, TheBalanceIsTheDecimalSumOfTheStoredNumbers)
+{
+    sql(QStringLiteral(
+        "DELETE FROM MemberAllTrans; DELETE FROM MemberTrans;"
+        "INSERT INTO MemberAllTrans (MemberNo, TranDate, Tranvalue1, Narrative, Account) VALUES"
+        " (1002, '2023-05-01', 22.156, 'Voucher', 2);"
+        "INSERT INTO MemberTrans (MemberNo, TranDate, Tranvalue1, Narrative, Account) VALUES"
+        " (1002, '2023-06-01', 1000.334, 'Voucher', 2), (1002, '2023-07-01', -1000.335, NULL, 2);"));
+    const std::string out = run(2);
+    EXPECT_TRUE(has(out, "Account|JC234567B|2|y|22.16|0.00|0.00\r\n")) << out;
+}
+
 TEST_F(MorlaineOneReturnTest, AFailedRunLeavesThePreviousReturn)
 {
     const std::string previous = run(2);
