@@ -36,10 +36,6 @@ private:
     QString m_whole;    // digits before the point
     QString m_fraction; // digits after it
     friend LeadingNumber leadingNumber(const QString &text);
-
-    // A text that is wholly one number that an amount can hold (blanks around it allowed: "12.5",
-    // " -3 "), in ten-thousandths in *tenThousandths; false for any other text.
-    bool readNumberText(const QString &text, std::int64_t *tenThousandths);
 };
 
 LeadingNumber leadingNumber(const QString &text);

@@ -79,13 +79,14 @@ void number(sqlite3_context *context, int, sqlite3_value **arguments)
         sqlite3_result_value(context, arguments[0]);
         return;
     case SQLITE_TEXT: {
-        std::int64_t tenThousandths = 0;
-        if (!readNumberText(textOf(arguments[0]), &tenThousandths))
+        // Every digit counts, as in qel_sum: "0.00004" is more than 0.
+        const std::optional<ExactAmount> read = ExactAmount::fromText(textOf(arguments[0]));
+        if (!read)
             break;
-        if (tenThousandths % 10000 == 0)
-            sqlite3_result_int64(context, tenThousandths / 10000);
+        if (const std::optional<std::int64_t> whole = read->toWhole())
+            sqlite3_result_int64(context, *whole);
         else
-            sqlite3_result_double(context, double(tenThousandths) / 10000);
+            sqlite3_result_double(context, read->toDouble());
         return;
     }
     default:

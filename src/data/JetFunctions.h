@@ -5,8 +5,8 @@
 // - qel_date(x): the point in time that a text names (a stored date form or a day-first date, as
 //   Value::toDateTime reads it) in the stored form "yyyy-mm-dd[ hh:mm:ss[.fff]]", whose texts
 //   sort as their points in time do; Null for any other text, for a number and for Null.
-// - qel_number(x): a number as it is; a text that is wholly a number (as Value reads it), that
-//   number; Null for anything else.
+// - qel_number(x): a number as it is; a text that is wholly a number (blanks around it allowed),
+//   that number with every digit it has; Null for anything else.
 // - qel_sum(x): Jet's Sum, the values added as the decimals they stand for (a binary number as
 //   its fifteen significant digits), so that the total is the decimal sum and not the binary
 //   one with its rounding error; an integer when every value is one, Null when none is there.

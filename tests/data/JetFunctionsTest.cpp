@@ -60,4 +60,26 @@ TEST(QelSum, IntegersGiveAnIntegerAndNoValueGivesNull)
     EXPECT_TRUE(sumOf("(NULL), (NULL)").isNull());
 }
 
+// A text that is wholly a number is that number, every digit of it; any other text is none.
+TEST(QelNumber, ReadsATextAsTheNumberItHolds)
+{
+    JetFunctions::install();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("numbers"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT qel_number(' 12 '), qel_number('0.00004') > 0, "
+                                          "qel_number('-2.5'), qel_number('12abc'), qel_number(7.25)")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).typeId(), QMetaType::LongLong);
+        EXPECT_EQ(q.value(0).toLongLong(), 12);
+        EXPECT_EQ(q.value(1).toInt(), 1);
+        EXPECT_EQ(q.value(2).toDouble(), -2.5);
+        EXPECT_TRUE(q.value(3).isNull());
+        EXPECT_EQ(q.value(4).toDouble(), 7.25);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("numbers"));
+}
+
 } // namespace
