@@ -41,21 +41,22 @@ QString restore(const QString &local, const std::optional<QByteArray> &previous)
     return QString();
 }
 
-// A byte copy of the finished return, replacing a log copy of the same name.
-bool copyToLog(const QString &returnLocal, const QString &logCopy)
+} // namespace
+
+bool PeriodicReturnWriter::copyOver(const QString &from, const QString &to)
 {
-    const QString local = platform::Paths::resolve(logCopy);
-    if (local.isEmpty())
+    if (to.isEmpty())
         return false;
-    QFile source(returnLocal);
+    const QString local = platform::Paths::linkTarget(to);
+    if (!platform::Paths::writeRefusal(local).isEmpty())
+        return false;
+    QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = source.readAll();
     QSaveFile target(local);
     return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size() && target.commit();
 }
-
-} // namespace
 
 PeriodicReturnWriter::PeriodicReturnWriter(Connection &connection, Recordset &rows, Inputs inputs)
     : m_connection(connection)
@@ -245,6 +246,7 @@ PeriodicReturnWriter::Outcome PeriodicReturnWriter::run()
         return outcome;
     }
 
-    outcome.logCopied = copyToLog(local, outcome.logCopy);
+    // Replacing a log copy of the same name.
+    outcome.logCopied = copyOver(local, platform::Paths::resolve(outcome.logCopy));
     return outcome;
 }

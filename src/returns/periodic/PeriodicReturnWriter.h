@@ -94,6 +94,11 @@ public:
     // The whole run: the file, the marks and the log copy.
     Outcome run();
 
+    // A byte copy of the local file from over the local file to, which is never left
+    // half-written: a link is replaced where it points, and a file that could not be written
+    // into is not replaced. False when it was not made.
+    static bool copyOver(const QString &from, const QString &to);
+
 private:
     QByteArray lines();
     QDateTime now() const;

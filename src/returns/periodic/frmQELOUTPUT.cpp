@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QSaveFile>
 #include <optional>
 
 QPointer<frmQELOUTPUT> frmQELOUTPUT::s_window;
@@ -72,27 +71,6 @@ QString frmQELOUTPUT::failureText(const PeriodicReturnWriter::Outcome &outcome)
     }
     return QString();
 }
-
-namespace {
-
-// A byte copy over the target, which is never left half-written. A target that is a link is
-// replaced where it points; one that could not be written into is not replaced.
-bool copyFile(const QString &from, const QString &to)
-{
-    if (to.isEmpty())
-        return false;
-    const QString local = platform::Paths::linkTarget(to);
-    if (!platform::Paths::writeRefusal(local).isEmpty())
-        return false;
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    QSaveFile target(local);
-    return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size() && target.commit();
-}
-
-} // namespace
 
 frmQELOUTPUT::frmQELOUTPUT(QWidget *parent)
     : platform::Form(parent)
@@ -337,7 +315,7 @@ void frmQELOUTPUT::cmdRecreate_Click()
     cmdXML->setEnabled(false);
     // The periodic return file whatever the letter case of its name, else "IRReturn.txt".
     const QString target = platform::Paths::resolve(GetReturnsPath() + PeriodicReturnFormat::kReturnFileName);
-    if (copyFile(source, target)) {
+    if (PeriodicReturnWriter::copyOver(source, target)) {
         platform::MessageBox::show(
             this,
             QStringLiteral("ASCII file  [") + GetReturnsPath() +

@@ -425,6 +425,40 @@ TEST_F(PeriodicReturnRun, AReturnBehindALinkIsReplacedWhereItPointsAndAReadOnlyO
     EXPECT_EQ(marks(), kExampleMarked);
 }
 
+// The log copy and the re-created return are copies over a file: written where a link points,
+// and never over a file that could not be written into.
+TEST(CopyOver, ReplacesWhereALinkPointsAndNeverAReadOnlyFile)
+{
+    testsupport::Environment env;
+    const QString from = env.root() + QStringLiteral("/from.txt");
+    const QString shared = env.root() + QStringLiteral("/shared");
+    const QString folder = env.root() + QStringLiteral("/folder");
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(folder));
+    {
+        QFile f(from);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("new\r\n");
+        QFile old(shared + QStringLiteral("/ZV.log"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old\r\n");
+    }
+    const QString to = folder + QStringLiteral("/ZV.log");
+    ASSERT_TRUE(QFile::link(QStringLiteral("../shared/ZV.log"), to));
+    {
+        testsupport::WriteProtection protection(shared + QStringLiteral("/ZV.log"));
+        if (protection.holds()) {
+            EXPECT_FALSE(PeriodicReturnWriter::copyOver(from, to));
+            EXPECT_EQ(readFile(shared + QStringLiteral("/ZV.log")), QByteArray("old\r\n"));
+        } else {
+            ADD_FAILURE() << "this system cannot write-protect a file against the tests";
+        }
+    }
+    EXPECT_TRUE(PeriodicReturnWriter::copyOver(from, to));
+    EXPECT_TRUE(QFileInfo(to).isSymLink());
+    EXPECT_EQ(readFile(shared + QStringLiteral("/ZV.log")), QByteArray("new\r\n"));
+    EXPECT_FALSE(PeriodicReturnWriter::copyOver(from, QString()));
+}
+
 // A failure at any step leaves the earlier file, no mark and no log copy; once its cause is gone,
 // a run over the same snapshot goes through.
 struct FailureCase
