@@ -166,10 +166,13 @@ int expandTwoDigitYear(int twoDigits)
 
 bool readNumberText(const QString &text, std::int64_t *tenThousandths)
 {
-    const LeadingNumber number = leadingNumber(text);
-    if (number.isEmpty() || number.text() != text.trimmed() || !number.fitsTenThousandths())
+    const std::optional<ExactAmount> number = ExactAmount::fromText(text);
+    if (!number || number->isBeyond())
         return false;
-    *tenThousandths = number.toTenThousandths();
+    const std::optional<std::int64_t> exact = number->roundedToTenThousandths().toTenThousandths();
+    if (!exact)
+        return false;
+    *tenThousandths = *exact;
     return true;
 }
 
@@ -279,20 +282,97 @@ constexpr Units kPerUnit = power10(18);
 // Far beyond any amount that fits, and small enough that adding two never overflows.
 constexpr Units kBeyond = power10(37);
 
-// The magnitude of digits (a whole part and up to eighteen decimals, the rest dropped), or kBeyond.
-Units unitsOfDigits(QStringView whole, QStringView fraction)
+struct ParsedNumber
 {
-    Units value = 0;
-    for (const QChar c : whole) {
-        value = value * 10 + (c.unicode() - '0');
-        if (value >= kBeyond / kPerUnit)
-            return kBeyond;
+    Units units = 0; // the magnitude
+    bool negative = false;
+    bool beyond = false;
+};
+
+bool isBlank(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// A number text's value in 10^-18 (digits finer than that dropped), or nothing when the text is
+// no number. Beyond 10^19 either way the result is marked beyond. Read by hand and for both
+// character widths, as sums read the texts of every row.
+template <typename Char> std::optional<ParsedNumber> parseNumberText(const Char *at, const Char *end)
+{
+    const auto digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
+    while (at != end && isBlank(char16_t(at[0])))
+        ++at;
+    while (end != at && isBlank(char16_t(end[-1])))
+        --end;
+    ParsedNumber parsed;
+    if (at != end && (*at == Char('-') || *at == Char('+')))
+        parsed.negative = *at++ == Char('-');
+    // The significant digits, leading zeros dropped, and the power of ten of the last one.
+    char significant[40];
+    int count = 0;
+    int dropped = 0; // significant digits past what is kept, all before the point
+    int exponent = 0;
+    bool anyDigit = false;
+    bool point = false;
+    for (; at != end; ++at) {
+        if (digit(*at)) {
+            anyDigit = true;
+            if (count == 0 && *at == Char('0')) {
+                if (point)
+                    --exponent;
+                continue;
+            }
+            if (count < 39) {
+                significant[count++] = char(*at - Char('0'));
+                if (point)
+                    --exponent;
+            } else if (!point) {
+                ++dropped;
+            }
+        } else if (*at == Char('.') && !point) {
+            point = true;
+        } else {
+            break;
+        }
     }
-    value *= kPerUnit;
-    Units place = kPerUnit / 10;
-    for (qsizetype i = 0; i < fraction.size() && place > 0; ++i, place /= 10)
-        value += (fraction.at(i).unicode() - '0') * place;
-    return value;
+    if (!anyDigit)
+        return std::nullopt;
+    if (at != end) {
+        if (*at != Char('e') && *at != Char('E'))
+            return std::nullopt;
+        ++at;
+        bool negativeExponent = false;
+        if (at != end && (*at == Char('-') || *at == Char('+')))
+            negativeExponent = *at++ == Char('-');
+        if (at == end)
+            return std::nullopt;
+        int written = 0;
+        for (; at != end && digit(*at); ++at)
+            written = std::min(written * 10 + int(*at - Char('0')), 100000);
+        if (at != end)
+            return std::nullopt;
+        exponent += negativeExponent ? -written : written;
+    }
+    exponent += dropped;
+    // In 10^-18: the digits times 10^(exponent + 18). Digits below 10^-18 are dropped.
+    int shift = exponent + 18;
+    if (shift < 0) {
+        count = std::max(0, count + shift);
+        shift = 0;
+    }
+    if (count == 0)
+        return parsed;
+    if (count + shift > 38) { // 10^37 or more
+        parsed.beyond = true;
+        return parsed;
+    }
+    Units value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value * 10 + significant[i];
+    value *= power10(shift);
+    parsed.beyond = value >= kBeyond;
+    parsed.units = parsed.beyond ? kBeyond : value;
+    return parsed;
 }
 
 } // namespace
@@ -334,7 +414,7 @@ ExactAmount ExactAmount::fromDouble(double value)
     }
     // value = mantissa * 10^(exponent - 14), so in 10^-18 it is mantissa * 10^(exponent + 4).
     const int shift = exponent + 4;
-    if (shift > 21) {
+    if (shift > 22) { // the mantissa has fifteen digits: 10^37 or more
         a.m_beyond = mantissa != 0;
         a.m_units = a.m_beyond ? kBeyond : 0;
     } else if (shift >= 0) {
@@ -350,23 +430,27 @@ ExactAmount ExactAmount::fromDouble(double value)
     return a;
 }
 
-std::optional<ExactAmount> ExactAmount::fromText(const QString &text)
+ExactAmount ExactAmount::fromMagnitude(__int128 units, bool negative, bool beyond)
 {
-    const LeadingNumber number = leadingNumber(text);
-    if (number.isEmpty() || number.text() != text.trimmed())
-        return std::nullopt;
-    const QStringView form = number.text();
-    const bool negative = form.startsWith(QLatin1Char('-'));
-    const QStringView unsignedForm =
-        form.startsWith(QLatin1Char('-')) || form.startsWith(QLatin1Char('+')) ? form.mid(1) : form;
-    const qsizetype point = unsignedForm.indexOf(QLatin1Char('.'));
     ExactAmount a;
-    a.m_units = point < 0 ? unitsOfDigits(unsignedForm, {})
-                          : unitsOfDigits(unsignedForm.left(point), unsignedForm.mid(point + 1));
-    a.m_beyond = a.m_units >= kBeyond;
+    a.m_beyond = beyond;
+    a.m_units = beyond ? kBeyond : units;
     if (negative)
         a.m_units = -a.m_units;
     return a;
+}
+
+std::optional<ExactAmount> ExactAmount::fromText(QStringView text)
+{
+    const auto *begin = reinterpret_cast<const char16_t *>(text.utf16());
+    const std::optional<ParsedNumber> p = parseNumberText(begin, begin + text.size());
+    return p ? std::optional(fromMagnitude(p->units, p->negative, p->beyond)) : std::nullopt;
+}
+
+std::optional<ExactAmount> ExactAmount::fromText(std::string_view utf8)
+{
+    const std::optional<ParsedNumber> p = parseNumberText(utf8.data(), utf8.data() + utf8.size());
+    return p ? std::optional(fromMagnitude(p->units, p->negative, p->beyond)) : std::nullopt;
 }
 
 ExactAmount &ExactAmount::operator+=(const ExactAmount &other)
@@ -378,17 +462,27 @@ ExactAmount &ExactAmount::operator+=(const ExactAmount &other)
     return *this;
 }
 
-ExactAmount ExactAmount::toPence() const
+ExactAmount ExactAmount::roundedTo(__int128 step) const
 {
     if (m_beyond)
         return *this;
     const Units magnitude = m_units < 0 ? -m_units : m_units;
-    Units pence = magnitude / kPerPenny;
-    if (magnitude % kPerPenny >= kPerPenny / 2)
-        ++pence;
+    Units steps = magnitude / step;
+    if (magnitude % step >= step / 2)
+        ++steps;
     ExactAmount a;
-    a.m_units = (m_units < 0 ? -pence : pence) * kPerPenny;
+    a.m_units = (m_units < 0 ? -steps : steps) * step;
     return a;
+}
+
+ExactAmount ExactAmount::toPence() const
+{
+    return roundedTo(kPerPenny);
+}
+
+ExactAmount ExactAmount::roundedToTenThousandths() const
+{
+    return roundedTo(kPerTenThousandth);
 }
 
 bool ExactAmount::fits() const
@@ -420,15 +514,34 @@ std::optional<std::int64_t> ExactAmount::toWhole() const
     return std::int64_t(whole);
 }
 
-double ExactAmount::toDouble() const
+std::optional<std::int64_t> ExactAmount::toTenThousandths() const
+{
+    if (m_beyond || m_units % kPerTenThousandth != 0)
+        return std::nullopt;
+    const Units t = m_units / kPerTenThousandth;
+    if (t > Units(std::numeric_limits<std::int64_t>::max()) ||
+        t < Units(std::numeric_limits<std::int64_t>::min()))
+        return std::nullopt;
+    return std::int64_t(t);
+}
+
+QString ExactAmount::toText() const
 {
     const Units magnitude = m_units < 0 ? -m_units : m_units;
-    // Written out in decimal and read back, so that the nearest double is chosen exactly.
     QString text = QString::number(quint64(magnitude / kPerUnit));
-    QString fraction = QString::number(quint64(magnitude % kPerUnit));
-    text += QLatin1Char('.') + fraction.rightJustified(18, QLatin1Char('0'));
-    const double value = text.toDouble();
-    return m_units < 0 ? -value : value;
+    if (const quint64 fraction = quint64(magnitude % kPerUnit)) {
+        QString digits = QString::number(fraction).rightJustified(18, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        text += QLatin1Char('.') + digits;
+    }
+    return m_units < 0 ? QLatin1Char('-') + text : text;
+}
+
+double ExactAmount::toDouble() const
+{
+    // Written out in decimal and read back, so that the nearest double is chosen exactly.
+    return toText().toDouble();
 }
 
 QString formatAmount(const ExactAmount &amount)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 class QIODevice;
 class Value;
@@ -40,8 +41,9 @@ private:
 
 LeadingNumber leadingNumber(const QString &text);
 
-// A text that is wholly one number that an amount can hold (blanks around it allowed: "12.5",
-// " -3 "), in ten-thousandths in *tenThousandths; false for any other text.
+// A text that is wholly one number that an amount can hold, read as ExactAmount::fromText reads
+// it, in ten-thousandths (rounded half away from zero) in *tenThousandths; false for any other
+// text.
 bool readNumberText(const QString &text, std::int64_t *tenThousandths);
 
 // The year that a two-digit year (0-99) names: the one in the hundred years that end twenty
@@ -77,15 +79,19 @@ public:
     // A binary number as it was meant: its fifteen significant digits, which is how the databases
     // and the system's own conversions show it (2.675 is 2.675, not 2.67499999999999982...).
     static ExactAmount fromDouble(double value);
-    // A text that is wholly a number (" -12.5 "), every digit of it; nothing for any other text.
-    static std::optional<ExactAmount> fromText(const QString &text);
+    // A text that is wholly a number, every digit of it to eighteen decimals: a sign, digits
+    // with at most one ".", an exponent ("1e3", "2.5E-2"), blanks (space, tab, line breaks)
+    // around it alike. Nothing for any other text.
+    static std::optional<ExactAmount> fromText(QStringView text);
+    static std::optional<ExactAmount> fromText(std::string_view utf8);
 
     ExactAmount &operator+=(const ExactAmount &other);
     friend ExactAmount operator+(ExactAmount a, const ExactAmount &b) { return a += b; }
     bool operator==(const ExactAmount &other) const = default;
 
-    // Rounded half away from zero to whole pence.
+    // Rounded half away from zero to whole pence, or to whole ten-thousandths.
     ExactAmount toPence() const;
+    ExactAmount roundedToTenThousandths() const;
     // Whether, rounded to pence, it is an amount the return files hold: the ten-thousandths of
     // it fit in 64 bits, at most 922337203685477.58 either way.
     bool fits() const;
@@ -93,12 +99,23 @@ public:
     std::int64_t penceInTenThousandths() const;
     // The whole number it is; nothing when it has a fraction or is beyond 64 bits.
     std::optional<std::int64_t> toWhole() const;
+    // Exactly in ten-thousandths; nothing when it has finer digits or does not fit in 64 bits.
+    std::optional<std::int64_t> toTenThousandths() const;
     // The binary number nearest to it, which fromDouble reads back as this amount whenever it has
-    // at most fifteen significant digits.
+    // at most fifteen significant digits. Meaningless for an amount beyond the bound.
     double toDouble() const;
+    // Plain decimal digits ("-12.5", "0.004999999999999999"); meaningless beyond the bound.
+    QString toText() const;
+
+    // Lies at or beyond 10^19 either way, where it is known only to be that large: every result
+    // made from it (a sum, a rounding) is beyond too, and none fits.
+    bool isBeyond() const { return m_beyond; }
 
 private:
-    __int128 m_units = 0; // in 10^-18; kept within a bound far beyond any amount, marked beyond it
+    static ExactAmount fromMagnitude(__int128 units, bool negative, bool beyond);
+    ExactAmount roundedTo(__int128 step) const;
+
+    __int128 m_units = 0; // in 10^-18; below 10^19 either way, marked beyond it
     bool m_beyond = false;
 };
 

@@ -1075,6 +1075,10 @@ QString translate(const QString &sql, const QList<bool> &plainParameters)
             // Jet's IsNull(x); SQLite knows only the operator.
             text[i] = QStringLiteral("(");
             suffix[sig.at(partner.at(p + 1))] += QStringLiteral(" IS NULL)");
+        } else if (p + 1 < sig.size() && partner.at(p + 1) > p && isWord(t, "ISDATE")) {
+            // Jet's IsDate(x): a date, or a text that the program reads as one.
+            text[i] = QStringLiteral("(qel_date");
+            suffix[sig.at(partner.at(p + 1))] += QStringLiteral(" IS NOT NULL)");
         } else if (p + 1 < sig.size() && partner.at(p + 1) > p && isWord(t, "NZ")) {
             text[i] = QStringLiteral("ifnull");
         } else if (p + 1 < sig.size() && partner.at(p + 1) > p && isWord(t, "SUM")) {

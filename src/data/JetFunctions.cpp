@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <string_view>
 #include <type_traits>
 
 namespace JetFunctions {
@@ -38,7 +39,9 @@ int storedFormLength(const unsigned char *text, int size)
 {
     if ((size != 10 && size != 19) || text[4] != '-' || text[7] != '-')
         return 0;
-    if (!QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2)).isValid())
+    const int year = digits(text, 0, 4);
+    // A year that is no digits reads as -1, which QDate takes for 1 BC.
+    if (year < 1 || !QDate(year, digits(text, 5, 2), digits(text, 8, 2)).isValid())
         return 0;
     if (size == 10)
         return 10;
@@ -71,19 +74,45 @@ void date(sqlite3_context *context, int, sqlite3_value **arguments)
     sqlite3_result_text(context, stored.constData(), int(stored.size()), SQLITE_TRANSIENT);
 }
 
+std::string_view bytesOf(sqlite3_value *value)
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return std::string_view(bytes ? bytes : "", size_t(sqlite3_value_bytes(value)));
+}
+
+// An error that ends the statement, so that no made-up number takes the value's place.
+void refuse(sqlite3_context *context, sqlite3_value *value, const char *what)
+{
+    QString shown;
+    if (sqlite3_value_type(value) == SQLITE_FLOAT)
+        shown = QString::number(sqlite3_value_double(value), 'g', 17);
+    else if (sqlite3_value_type(value) == SQLITE_BLOB)
+        shown = QStringLiteral("(binary data)");
+    else
+        shown = QLatin1Char('"') + textOf(value) + QLatin1Char('"');
+    const QByteArray message = QStringLiteral("The value %1 %2.").arg(shown, QLatin1String(what)).toUtf8();
+    sqlite3_result_error(context, message.constData(), int(message.size()));
+}
+
+constexpr const char *kTooLarge =
+    "is too large a number to be read exactly (it must lie within 19 digits before the point)";
+
 void number(sqlite3_context *context, int, sqlite3_value **arguments)
 {
-    switch (sqlite3_value_type(arguments[0])) {
+    sqlite3_value *value = arguments[0];
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-        sqlite3_result_value(context, arguments[0]);
+        sqlite3_result_value(context, value);
         return;
     case SQLITE_TEXT: {
         // Every digit counts, as in qel_sum: "0.00004" is more than 0.
-        const std::optional<ExactAmount> read = ExactAmount::fromText(textOf(arguments[0]));
+        const std::optional<ExactAmount> read = ExactAmount::fromText(bytesOf(value));
         if (!read)
             break;
-        if (const std::optional<std::int64_t> whole = read->toWhole())
+        if (read->isBeyond())
+            refuse(context, value, kTooLarge);
+        else if (const std::optional<std::int64_t> whole = read->toWhole())
             sqlite3_result_int64(context, *whole);
         else
             sqlite3_result_double(context, read->toDouble());
@@ -115,13 +144,40 @@ static_assert(std::is_trivially_copyable_v<ExactAmount>);
 
 // Each value as the decimal it stands for, added exactly: SQLite adds binary numbers, and the
 // error of a long sum (22.156 and -0.001 make 22.154999999999998) can lie either side of half a
-// penny.
+// penny. A text is read by its own digits, never through SQLite's binary reading of it.
 void sumStep(sqlite3_context *context, int, sqlite3_value **arguments)
 {
     sqlite3_value *value = arguments[0];
-    const int type = sqlite3_value_numeric_type(value);
-    if (type == SQLITE_NULL)
+    ExactAmount addend;
+    bool whole = false;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
         return;
+    case SQLITE_INTEGER:
+        addend = ExactAmount::fromWhole(sqlite3_value_int64(value));
+        whole = true;
+        break;
+    case SQLITE_FLOAT:
+        addend = ExactAmount::fromDouble(sqlite3_value_double(value));
+        break;
+    case SQLITE_TEXT: {
+        const std::optional<ExactAmount> read = ExactAmount::fromText(bytesOf(value));
+        if (!read) {
+            refuse(context, value, "is no number, so it cannot be added up");
+            return;
+        }
+        addend = *read;
+        whole = read->toWhole().has_value();
+        break;
+    }
+    default:
+        refuse(context, value, "is no number, so it cannot be added up");
+        return;
+    }
+    if (addend.isBeyond()) {
+        refuse(context, value, kTooLarge);
+        return;
+    }
     auto *state = static_cast<SumState *>(sqlite3_aggregate_context(context, sizeof(SumState)));
     if (!state) {
         sqlite3_result_error_nomem(context);
@@ -132,17 +188,8 @@ void sumStep(sqlite3_context *context, int, sqlite3_value **arguments)
         state->allWhole = true;
         state->setAmount(ExactAmount());
     }
-    ExactAmount total = state->amount();
-    if (type == SQLITE_INTEGER) {
-        total += ExactAmount::fromWhole(sqlite3_value_int64(value));
-    } else {
-        state->allWhole = false;
-        std::optional<ExactAmount> read;
-        if (sqlite3_value_type(value) == SQLITE_TEXT)
-            read = ExactAmount::fromText(textOf(value));
-        total += read ? *read : ExactAmount::fromDouble(sqlite3_value_double(value));
-    }
-    state->setAmount(total);
+    state->allWhole = state->allWhole && whole;
+    state->setAmount(state->amount() + addend);
 }
 
 void sumFinal(sqlite3_context *context)
@@ -153,13 +200,27 @@ void sumFinal(sqlite3_context *context)
         return;
     }
     const ExactAmount total = state->amount();
+    if (total.isBeyond()) {
+        const char message[] = "The sum is too large to be worked out exactly (it must lie within 19 digits "
+                               "before the point).";
+        sqlite3_result_error(context, message, int(sizeof message - 1));
+        return;
+    }
     if (state->allWhole) {
         if (const std::optional<std::int64_t> whole = total.toWhole()) {
             sqlite3_result_int64(context, *whole);
             return;
         }
     }
-    sqlite3_result_double(context, total.toDouble());
+    // A binary number where one holds the total exactly, as nearly always; otherwise its digits
+    // as a text, which the program reads back as that amount.
+    const double binary = total.toDouble();
+    if (ExactAmount::fromDouble(binary) == total) {
+        sqlite3_result_double(context, binary);
+        return;
+    }
+    const QByteArray digits = total.toText().toUtf8();
+    sqlite3_result_text(context, digits.constData(), int(digits.size()), SQLITE_TRANSIENT);
 }
 
 int addFunctions(sqlite3 *db, char **, const sqlite3_api_routines *)

@@ -15,6 +15,7 @@ namespace StoredForm {
 namespace {
 
 constexpr std::int64_t kScale = 10000;
+constexpr std::int64_t kMaxWholeAmount = std::numeric_limits<std::int64_t>::max() / kScale;
 
 // Rounds half away from zero to whole units.
 std::int64_t unitsOf(std::int64_t tenThousandths)
@@ -215,14 +216,20 @@ Value read(const QVariant &stored, Value::Kind columnKind)
         }
         break;
     case Value::Kind::Decimal:
-        if (isWholeNumberType(stored))
-            return Value::decimal(Value::integer(stored.toLongLong()).toTenThousandths());
+        // A whole number or a text that ten-thousandths cannot hold keeps its own kind, which
+        // holds it exactly (1e16 as an integer, a text with all its digits).
+        if (isWholeNumberType(stored)) {
+            const std::int64_t whole = stored.toLongLong();
+            if (whole > kMaxWholeAmount || whole < -kMaxWholeAmount)
+                return Value::integer(whole);
+            return Value::decimal(whole * kScale);
+        }
         if (isFloatType(stored))
             return Value::real(stored.toDouble());
         if (stored.typeId() == QMetaType::QString) {
-            std::int64_t t = 0;
-            if (readNumberText(stored.toString(), &t))
-                return Value::decimal(t);
+            const std::optional<ExactAmount> number = ExactAmount::fromText(stored.toString());
+            if (const std::optional<std::int64_t> t = number ? number->toTenThousandths() : std::nullopt)
+                return Value::decimal(*t);
         }
         break;
     case Value::Kind::Integer:
@@ -277,6 +284,9 @@ QVariant write(const Value &value, Value::Kind columnKind, const QString &fieldN
     }
     case Value::Kind::Decimal:
     case Value::Kind::Integer: {
+        // A whole number as it is, so that none is squeezed into ten-thousandths.
+        if (kind == Value::Kind::Integer)
+            return qlonglong(value.toInteger());
         std::int64_t t = 0;
         if (kind == Value::Kind::Text) {
             if (!readNumberText(value.toText(), &t))

@@ -154,9 +154,11 @@ double Value::toDouble() const
     case Kind::Boolean:
         return m_int ? -1.0 : 0.0;
     case Kind::Text: {
-        bool ok = false;
-        const double d = m_text.trimmed().toDouble(&ok); // C locale, whatever the machine's
-        return ok ? d : 0.0;
+        const std::optional<ExactAmount> number = ExactAmount::fromText(m_text);
+        if (!number)
+            return 0.0;
+        // C locale, whatever the machine's
+        return number->isBeyond() ? m_text.trimmed().toDouble() : number->toDouble();
     }
     default:
         return 0.0;

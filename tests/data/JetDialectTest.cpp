@@ -89,9 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
             "m < '' OR m >= '' AND qel_number(m) BETWEEN 0 AND 9) ;"},
         Translation{"expressions_with_numbers_left_alone", "WHERE a + 1 > 2 AND f(b) = 3 AND c = 4 + d",
                     "WHERE a + 1 > 2 AND f(b) = 3 AND c COLLATE NOCASE = 4 + d"},
-        // Jet's IsNull() and Nz().
+        // Jet's IsNull(), Nz() and IsDate().
         Translation{"is_null", "SELECT IIF(ISNULL(a), 0, a), Nz(IsNull(b), c) FROM T",
                     "SELECT IIF(((a) IS NULL), 0, a), ifnull(((b) IS NULL), c) FROM T"},
+        Translation{"is_date", "SELECT d FROM T WHERE d Is Not Null And Not IsDate(d)",
+                    "SELECT d FROM T WHERE d Is Not Null And Not (qel_date(d) IS NOT NULL)"},
         // True and False, not inside strings or names.
         Translation{"booleans", "SELECT * FROM Qelmoras WHERE RecordOutput = False ORDER BY Entity, CRN;",
                     "SELECT * FROM Qelmoras WHERE RecordOutput = 0 ORDER BY Entity COLLATE NOCASE, CRN "

@@ -1,6 +1,7 @@
 #include "data/JetFunctions.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <gtest/gtest.h>
@@ -60,6 +61,32 @@ TEST(QelSum, IntegersGiveAnIntegerAndNoValueGivesNull)
     EXPECT_TRUE(sumOf("(NULL), (NULL)").isNull());
 }
 
+// One expression evaluated by SQLite with the functions installed: its value, or the error that
+// ended the statement.
+struct Evaluated
+{
+    QVariant value;
+    QString error;
+};
+
+Evaluated evaluate(const QString &expression)
+{
+    JetFunctions::install();
+    Evaluated result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("one"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT ") + expression) && q.next())
+            result.value = q.value(0);
+        else
+            result.error = q.lastError().databaseText();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("one"));
+    return result;
+}
+
 // A text that is wholly a number is that number, every digit of it; any other text is none.
 TEST(QelNumber, ReadsATextAsTheNumberItHolds)
 {
@@ -80,6 +107,90 @@ TEST(QelNumber, ReadsATextAsTheNumberItHolds)
         EXPECT_EQ(q.value(4).toDouble(), 7.25);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("numbers"));
+}
+
+// A number text reads the same in a sum, in a comparison and in the program: by its own digits,
+// with an exponent, blanks on either side alike.
+TEST(NumberTexts, ReadTheSameInSumsAndComparisons)
+{
+    const struct
+    {
+        const char *expression;
+        QVariant expected;
+    } cases[] = {
+        {"qel_sum(x) FROM (SELECT '0.004999999999999999' AS x UNION ALL SELECT 1)",
+         QStringLiteral("1.004999999999999999")},
+        {"qel_sum(x) FROM (SELECT '1e3' AS x UNION ALL SELECT 14.51)", 1014.51},
+        {"qel_number('1e3')", qlonglong(1000)},
+        {"qel_number('2.5E-2')", 0.025},
+        {"qel_number(char(9) || '5')", qlonglong(5)},
+        {"qel_number('5' || char(9))", qlonglong(5)},
+        {"qel_number(char(10) || ' -5 ' || char(13))", qlonglong(-5)},
+        {"qel_sum(char(9) || '5')", qlonglong(5)},
+        {"qel_number('1e')", QVariant()},
+        {"qel_number('e3')", QVariant()},
+        {"qel_number('1e3x')", QVariant()},
+    };
+    for (const auto &c : cases) {
+        const Evaluated got = evaluate(QString::fromLatin1(c.expression));
+        EXPECT_TRUE(got.error.isEmpty()) << c.expression << ": " << got.error.toStdString();
+        if (c.expected.isValid())
+            EXPECT_EQ(got.value, c.expected)
+                << c.expression << " gave " << got.value.toString().toStdString();
+        else
+            EXPECT_TRUE(got.value.isNull()) << c.expression << " gave " << got.value.toString().toStdString();
+    }
+}
+
+// A value that no amount can reach is carried exactly where it can be, and otherwise ends the
+// statement with an error naming it: never a made-up number in its place.
+TEST(NumberTexts, NoValueIsSqueezedToALimit)
+{
+    const struct
+    {
+        const char *expression;
+        QVariant expected;
+    } carried[] = {
+        {"qel_sum(x) FROM (SELECT 1e18 AS x UNION ALL SELECT -1e18)", 0.0},
+        {"qel_sum(1e18)", 1e18},
+        {"qel_sum(x) FROM (SELECT 9223372036854775807 AS x UNION ALL SELECT -9223372036854775807)",
+         qlonglong(0)},
+        {"qel_number('9999999999999999999')", 9999999999999999999.0},
+    };
+    for (const auto &c : carried) {
+        const Evaluated got = evaluate(QString::fromLatin1(c.expression));
+        EXPECT_TRUE(got.error.isEmpty()) << c.expression << ": " << got.error.toStdString();
+        EXPECT_EQ(got.value, c.expected) << c.expression << " gave " << got.value.toString().toStdString();
+    }
+    const struct
+    {
+        const char *expression;
+        const char *named;
+    } refused[] = {
+        {"qel_number('12345678901234567890')", "\"12345678901234567890\" is too large"},
+        {"qel_sum(1e19)", "1e+19 is too large"},
+        {"qel_sum(x) FROM (SELECT 1e19 AS x UNION ALL SELECT -1e19)", "1e+19 is too large"},
+        {"qel_sum('-1e40')", "\"-1e40\" is too large"},
+        {"qel_sum(x) FROM (SELECT 9e18 AS x UNION ALL SELECT 9e18)", "The sum is too large"},
+        {"qel_sum(x) FROM (SELECT 1 AS x UNION ALL SELECT '12abc')", "\"12abc\" is no number"},
+        {"qel_sum('')", "\"\" is no number"},
+    };
+    for (const auto &c : refused) {
+        const Evaluated got = evaluate(QString::fromLatin1(c.expression));
+        EXPECT_TRUE(got.error.contains(QString::fromLatin1(c.named)))
+            << c.expression << " gave \"" << got.value.toString().toStdString() << "\", error \""
+            << got.error.toStdString() << '"';
+    }
+}
+
+// A stored date text whose year is no digits is no date, as the program reads it.
+TEST(QelDate, AYearOfOtherCharactersIsNoDate)
+{
+    for (const char *text : {"2!24-03-15", "abcd-03-15 00:00:00", "-024-03-15", "0000-03-15"})
+        EXPECT_TRUE(evaluate(QStringLiteral("qel_date('%1')").arg(QLatin1String(text))).value.isNull())
+            << text;
+    EXPECT_EQ(evaluate(QStringLiteral("qel_date('2024-03-15 00:00:00')")).value,
+              QStringLiteral("2024-03-15"));
 }
 
 } // namespace

@@ -141,7 +141,25 @@ INSTANTIATE_TEST_SUITE_P(
         PenceCase{"text_largest", text("922337203685477.5849"), "922337203685477.58"},
         PenceCase{"text_rounds_beyond", text("922337203685477.585"), "beyond"},
         PenceCase{"text_far_beyond", text("100000000000000000000000000"), "beyond"},
-        PenceCase{"text_no_number", text("n/a"), nullptr}, PenceCase{"text_exponent", text("1e20"), nullptr},
+        PenceCase{"text_no_number", text("n/a"), nullptr}, PenceCase{"text_exponent", text("1e3"), "1000.00"},
+        PenceCase{"text_exponent_negative", text("-5E-3"), "-0.01"},
+        PenceCase{"text_exponent_beyond", text("1e20"), "beyond"},
+        PenceCase{"text_exponent_without_digits", text("1e"), nullptr},
+        PenceCase{"text_tab_before", text("\t5"), "5.00"}, PenceCase{"text_tab_after", text("5\t"), "5.00"},
+        PenceCase{"text_line_breaks_around", text("\r\n5\r\n"), "5.00"},
+        PenceCase{"text_blank_inside", text("5 0"), nullptr},
+        // Stored as integers in a money column, as SQLite keeps whole amounts: never squeezed.
+        PenceCase{"money_integer_1e16", StoredForm::read(qlonglong(10000000000000000), Kind::Decimal),
+                  "beyond"},
+        PenceCase{"money_integer_minus_1e16", StoredForm::read(qlonglong(-10000000000000000), Kind::Decimal),
+                  "beyond"},
+        PenceCase{"money_integer_1e15", StoredForm::read(qlonglong(1000000000000000), Kind::Decimal),
+                  "beyond"},
+        PenceCase{"money_integer_largest_that_fits",
+                  StoredForm::read(qlonglong(922337203685477), Kind::Decimal), "922337203685477.00"},
+        // A text in a money column keeps every digit it has.
+        PenceCase{"money_text_under_a_half",
+                  StoredForm::read(QStringLiteral("0.004999999999999999"), Kind::Decimal), "0.00"},
         PenceCase{"integer", Value::integer(7), "7.00"},
         PenceCase{"boolean_true", Value::boolean(true), "-1.00"},
         PenceCase{"date", Value::date(QDate(2024, 4, 5)), nullptr}, PenceCase{"null", Value(), nullptr}),
@@ -262,6 +280,11 @@ TEST(StoredForm, ReadsStoredValuesAsTheColumnKind)
     EXPECT_EQ(read(qlonglong(12), Kind::Decimal).kind(), Kind::Decimal);
     EXPECT_EQ(read(qlonglong(12), Kind::Decimal).toTenThousandths(), 120000);
     EXPECT_EQ(read(1e300, Kind::Decimal).toTenThousandths(), std::numeric_limits<std::int64_t>::max());
+    // What ten-thousandths cannot hold keeps its own kind, and with it every digit.
+    EXPECT_EQ(read(qlonglong(10000000000000000), Kind::Decimal), Value::integer(10000000000000000));
+    EXPECT_EQ(read(QStringLiteral("0.00005"), Kind::Decimal), Value::text(QStringLiteral("0.00005")));
+    EXPECT_EQ(read(QStringLiteral("0.0005"), Kind::Decimal), Value::decimal(5));
+    EXPECT_EQ(read(QStringLiteral("1e3"), Kind::Decimal), Value::decimal(10000000));
 
     EXPECT_EQ(read(12.5, Kind::Integer), Value::decimal(125000)); // nothing lost
     EXPECT_EQ(read(12.0, Kind::Integer), Value::integer(12));
@@ -297,6 +320,10 @@ TEST(StoredForm, WritesTheColumnsStoredForm)
     EXPECT_EQ(write(Value::decimal(9223372036854770000), Kind::Decimal, f),
               QVariant(qlonglong(922337203685477)));
     EXPECT_EQ(write(Value::integer(3), Kind::Text, f), QVariant(QStringLiteral("3")));
+    EXPECT_EQ(write(Value::integer(10000000000000000), Kind::Decimal, f),
+              QVariant(qlonglong(10000000000000000)));
+    EXPECT_EQ(write(Value::integer(10000000000000000), Kind::Integer, f),
+              QVariant(qlonglong(10000000000000000)));
     EXPECT_TRUE(write(Value(), Kind::Date, f).isNull());
 }
 

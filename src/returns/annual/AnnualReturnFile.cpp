@@ -125,15 +125,19 @@ void AnnualReturnFile::writeAccount(const QString &member, const QString &niNumb
                                     const ExactAmount &balance, const ExactAmount &contributions)
 {
     const QString refusal = accountRefusal(niNumber, balance, contributions);
-    if (!refusal.isEmpty()) {
-        m_file.reset();
-        throw QelError(kInvalidValue, source(),
-                       QStringLiteral("The annual return has not been written: for member %1, the %2. "
-                                      "Correct it in the member system and output the return again. The "
-                                      "previous return, if any, is unchanged.")
-                           .arg(member, refusal));
-    }
+    if (!refusal.isEmpty())
+        refuse(member, QStringLiteral("the ") + refusal);
     writeLine(accountLine(niNumber, balance, contributions));
+}
+
+void AnnualReturnFile::refuse(const QString &member, const QString &what)
+{
+    m_file.reset();
+    throw QelError(kInvalidValue, source(),
+                   QStringLiteral("The annual return has not been written: for member %1, %2. Correct it in "
+                                  "the member system and output the return again. The previous return, if "
+                                  "any, is unchanged.")
+                       .arg(member, what));
 }
 
 void AnnualReturnFile::commit()

@@ -56,6 +56,9 @@ public:
     // the member and the field when the line would break the return.
     void writeAccount(const QString &member, const QString &niNumber, const ExactAmount &balance,
                       const ExactAmount &contributions);
+    // Gives the run up, naming the member and what cannot go into the return ("the date ...
+    // of a transaction is no date"); the previous return stays as it was.
+    [[noreturn]] void refuse(const QString &member, const QString &what);
     // Puts the finished return in place of the previous one.
     void commit();
 

@@ -54,6 +54,13 @@ ExactAmount contribution(const Value &tranValue, const Value &narrative)
     return tranValue.toAmount().value_or(ExactAmount()).toPence();
 }
 
+QString undatedRefusal(const Value &tranDate)
+{
+    return QStringLiteral("the date \"%1\" of a transaction is no date, so the transaction would be left "
+                          "out of the figures")
+        .arg(tranDate.toText());
+}
+
 QString secondTableQuery(const QString &firstTableQuery)
 {
     QString text = firstTableQuery;

@@ -30,6 +30,10 @@ bool excludesNarrative(const Value &narrative);
 // stored value, or 0 when its narrative excludes it or it is no number.
 ExactAmount contribution(const Value &tranValue, const Value &narrative);
 
+// Why a member's return cannot be written when one of their transactions has a date that is no
+// date: it would be counted in neither the balance nor the contributions.
+QString undatedRefusal(const Value &tranDate);
+
 // The second transaction table's query, made from the first's: every "AllT" becomes "T".
 QString secondTableQuery(const QString &firstTableQuery);
 

@@ -14,7 +14,7 @@ namespace {
 using AnnualReturnRules::sqlDate;
 
 // Runs one query, or the same query again with a new member number; a failure names the query,
-// so that the user sees which table or column is missing.
+// so that the user sees which table or column is missing, and the member whose rows it read.
 void runQuery(Recordset &rs, const QString &sql, Connection &cn, const QVariantList &parameters = {})
 {
     try {
@@ -23,8 +23,11 @@ void runQuery(Recordset &rs, const QString &sql, Connection &cn, const QVariantL
         else
             rs.open(sql, cn, Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly, parameters);
     } catch (const QelError &e) {
+        const QString member =
+            parameters.isEmpty() ? QString()
+                                 : QStringLiteral(", for member %1").arg(parameters.constFirst().toString());
         throw QelError(e.number(), e.source(),
-                       QStringLiteral("%1 (in the query \"%2\")").arg(e.description(), sql));
+                       QStringLiteral("%1 (in the query \"%2\"%3)").arg(e.description(), sql, member));
     }
 }
 
@@ -60,6 +63,14 @@ QString MorlaineOneReturn::contributionsQuery(int account, const QDate &start, c
                           "%2 and TranDate <= %3 AND TranValue1 > 0 ;")
         .arg(account)
         .arg(sqlDate(start), sqlDate(end));
+}
+
+QString MorlaineOneReturn::undatedQuery(int account)
+{
+    return QStringLiteral(
+               "Select TranDate from MemberAllTrans where Account = %1 and MemberNo = ? and TranDate "
+               "Is Not Null and Not IsDate(TranDate) ;")
+        .arg(account);
 }
 
 QString MorlaineOneReturn::niQuery()
@@ -109,6 +120,9 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
     contributionRows[1].sql = AnnualReturnRules::secondTableQuery(contributionRows[0].sql);
     Query member;
     member.sql = niQuery();
+    Query undated[2];
+    undated[0].sql = undatedQuery(account);
+    undated[1].sql = AnnualReturnRules::secondTableQuery(undated[0].sql);
 
     file.writeHeader(end);
     for (; !members.eof(); members.moveNext()) {
@@ -145,8 +159,16 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
             if (dob.isValid() && monthsFrom(dob, end) > kMaximumMonths)
                 niNumber.clear();
         }
-        if (!AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(niNumber)))
+        if (!AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(niNumber))) {
+            // A transaction whose date is no date is in neither figure: the line would be wrong.
+            for (Query &rows : undated) {
+                runQuery(rows.rs, rows.sql, m_cnMain, m);
+                if (!rows.rs.eof())
+                    file.refuse(QString::number(*number),
+                                AnnualReturnRules::undatedRefusal(rows.rs.field(QStringLiteral("TranDate"))));
+            }
             file.writeAccount(QString::number(*number), niNumber, balanceTotal, contributions);
+        }
         if (memberDone)
             memberDone();
     }

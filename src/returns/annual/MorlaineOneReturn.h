@@ -20,6 +20,8 @@ public:
     static QString balanceQuery(int account, const QDate &end);                           // MemberAllTrans
     static QString contributionsQuery(int account, const QDate &start, const QDate &end); // MemberAllTrans
     static QString niQuery();
+    // The member's transactions of the account (MemberAllTrans) whose date is no date.
+    static QString undatedQuery(int account);
 
     // Whole months from a date of birth to the end date; the days do not count.
     static int monthsFrom(const QDate &dateOfBirth, const QDate &end);

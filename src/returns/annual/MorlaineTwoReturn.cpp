@@ -50,11 +50,13 @@ QVariant memberParameter(const Value &memberNo)
     }
 }
 
-// A failure names its query, so that the user sees which table or column is missing.
-QelError inQuery(const QelError &e, const QString &sql)
+// A failure names its query, so that the user sees which table or column is missing, and the
+// member whose rows it read.
+QelError inQuery(const QelError &e, const QString &sql, const QString &member = QString())
 {
+    const QString forMember = member.isNull() ? QString() : QStringLiteral(", for member %1").arg(member);
     return QelError(e.number(), e.source(),
-                    QStringLiteral("%1 (in the query \"%2\")").arg(e.description(), sql));
+                    QStringLiteral("%1 (in the query \"%2\"%3)").arg(e.description(), sql, forMember));
 }
 
 // One of the per-member queries. Its text is the same for every member, the member number
@@ -68,7 +70,7 @@ public:
     {
     }
 
-    Query &run(const QVariantList &parameters)
+    Query &run(const QVariantList &parameters, const QString &member)
     {
         try {
             if (m_rs.isOpen())
@@ -77,7 +79,7 @@ public:
                 m_rs.open(m_sql, m_connection, Recordset::CursorType::ForwardOnly,
                           Recordset::LockType::ReadOnly, parameters);
         } catch (const QelError &e) {
-            throw inQuery(e, m_sql);
+            throw inQuery(e, m_sql, member);
         }
         return *this;
     }
@@ -115,6 +117,7 @@ struct MemberFigures
     QString ni;
     ExactAmount balance;
     ExactAmount contributions;
+    Value undated; // the date of a transaction that is no date, counted in neither figure
 };
 
 } // namespace
@@ -149,6 +152,13 @@ QString MorlaineTwoReturn::contributionsQuery(int codeCount, const QDate &start,
            placeholders(codeCount) + QStringLiteral(" and TranDate >= ") + AnnualReturnRules::sqlDate(start) +
            QStringLiteral(" and TranDate <= ") + AnnualReturnRules::sqlDate(end) +
            QStringLiteral(" AND TranValue1 > 0 ;");
+}
+
+QString MorlaineTwoReturn::undatedQuery(int codeCount)
+{
+    return QStringLiteral("Select TranDate FROM MemberAllTrans WHERE ProductCode IN ") +
+           placeholders(codeCount) +
+           QStringLiteral(" and MemberNo = ? and TranDate Is Not Null and Not IsDate(TranDate) ;");
 }
 
 QString MorlaineTwoReturn::niQuery()
@@ -194,25 +204,37 @@ void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringL
     Query contributions1{m_tran, SQLTranslate(contributionsQuery(n, start, end), false)};
     Query contributions2{m_tran, SQLTranslate(secondTableQuery(contributionsQuery(n, start, end)), false)};
     Query person{m_main, niQuery()};
+    // On SQL Server a date column holds nothing but dates; in a database file a text can sit there.
+    const bool datesMayBeTexts = m_tran.dialect() == Connection::Dialect::Jet;
+    Query undated1{m_tran, undatedQuery(n)};
+    Query undated2{m_tran, secondTableQuery(undatedQuery(n))};
 
-    const auto figuresOf = [&](const QVariant &m) {
+    const auto figuresOf = [&](const QVariant &m, const QString &member) {
         MemberFigures figures;
         const QVariantList sumParameters = QVariantList(codeValues) << m;
         for (Query *sums : {&balance1, &balance2}) {
-            const Value current = sums->run(sumParameters).field(QStringLiteral("CurrBalance"));
+            const Value current = sums->run(sumParameters, member).field(QStringLiteral("CurrBalance"));
             if (!current.isNull())
                 figures.balance += current.toAmount().value_or(ExactAmount());
         }
         QVariantList rowParameters{m};
         rowParameters += codeValues;
         for (Query *rows : {&contributions1, &contributions2}) {
-            for (rows->run(rowParameters); !rows->eof(); rows->moveNext())
+            for (rows->run(rowParameters, member); !rows->eof(); rows->moveNext())
                 figures.contributions += AnnualReturnRules::contribution(
                     rows->field(QStringLiteral("Tranvalue1")), rows->field(QStringLiteral("Narrative")));
         }
-        person.run({m});
+        person.run({m}, member);
         if (!person.eof())
             figures.ni = person.field(QStringLiteral("NINumber")).toText();
+        if (datesMayBeTexts && !AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(figures.ni))) {
+            for (Query *rows : {&undated1, &undated2}) {
+                if (!rows->run(sumParameters, member).eof()) {
+                    figures.undated = rows->field(QStringLiteral("TranDate"));
+                    break;
+                }
+            }
+        }
         return figures;
     };
 
@@ -225,9 +247,12 @@ void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringL
             m.isNull() ? QString() : QString::number(m.typeId()) + QLatin1Char(':') + m.toString();
         auto it = done.constFind(key);
         if (it == done.constEnd())
-            it = done.insert(key, figuresOf(m));
-        if (!AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(it->ni)))
+            it = done.insert(key, figuresOf(m, memberNo.toText()));
+        if (!AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(it->ni))) {
+            if (!it->undated.isNull())
+                file.refuse(memberNo.toText(), AnnualReturnRules::undatedRefusal(it->undated));
             file.writeAccount(memberNo.toText(), it->ni, it->balance, it->contributions);
+        }
         if (memberDone)
             memberDone();
     }

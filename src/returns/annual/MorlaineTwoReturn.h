@@ -28,6 +28,9 @@ public:
     static QString balanceQuery(int codeCount, const QDate &end);
     static QString contributionsQuery(int codeCount, const QDate &start, const QDate &end);
     static QString niQuery();
+    // The member's transactions of the chosen products (MemberAllTrans) whose date is no date,
+    // asked of a database file only.
+    static QString undatedQuery(int codeCount);
 
     MorlaineTwoReturn(Connection &cnMain, Connection &cnTran);
 

@@ -161,8 +161,69 @@ TEST_F(MorlaineOneReturnTest, TransactionsDatedAsTextCountAsThePointInTimeTheyNa
         " (1002, '05/04/2024', 64.00, NULL, 2),"  // the last day: in both sums
         " (1002, '06/04/2024', 128.00, NULL, 2)," // the next day: in neither
         " (1002, '5/4/23', 256.00, NULL, 2),"     // before the period, in the balance
-        " (1002, 'not yet', 512.00, NULL, 2);")); // no date: in neither
+        " (1002, NULL, 512.00, NULL, 2);"));      // no date at all: in neither
     EXPECT_TRUE(has(run(2), "Account|JC234567B|2|y|375.00|0.00|87.00\r\n"));
+}
+
+// A transaction whose date is no date would be left out of both figures without a word: the run
+// is refused, naming the member and the date, unless the member gets no line.
+TEST_F(MorlaineOneReturnTest, TransactionsWhoseDateIsNoDateRefuseTheRun)
+{
+    const std::string previous = run(2);
+    const struct
+    {
+        const char *rows; // into MemberTrans with a TEXT date, or MemberAllTrans
+        const char *named;
+    } cases[] = {
+        {"INSERT INTO MemberTrans VALUES (NULL, 1002, '31/02/2024', 100, NULL, 2)",
+         "for member 1002, the date \"31/02/2024\" of a transaction is no date"},
+        {"INSERT INTO MemberAllTrans VALUES (NULL, 1001, 'not yet', -5, 'Voucher', 2)",
+         "for member 1001, the date \"not yet\" of a transaction is no date"},
+        {"INSERT INTO MemberAllTrans VALUES (NULL, 1007, '2023-02-30', 1, NULL, 2)",
+         "for member 1007, the date \"2023-02-30\" of a transaction is no date"},
+        {"INSERT INTO MemberTrans VALUES (NULL, 1009, 45000, 1, NULL, 2)",
+         "for member 1009, the date \"45000\" of a transaction is no date"},
+    };
+    const QString textDates = QStringLiteral(
+        "CREATE TABLE T (ID INTEGER PRIMARY KEY, MemberNo INTEGER, TranDate TEXT, Tranvalue1 CURRENCY,"
+        " Narrative TEXT, Account INTEGER);"
+        "INSERT INTO T SELECT * FROM MemberTrans; DROP TABLE MemberTrans; ALTER TABLE T RENAME TO "
+        "MemberTrans;");
+    for (const auto &c : cases) {
+        makeDatabase(QStringLiteral("morlaine1.sql"));
+        sql(textDates + QString::fromLatin1(c.rows));
+        try {
+            run(2);
+            ADD_FAILURE() << "no refusal after " << c.rows;
+        } catch (const QelError &e) {
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.named))) << qPrintable(e.description());
+        }
+        EXPECT_EQ(fileText(returns + QStringLiteral("/QELANRTN.txt")), previous) << c.rows;
+    }
+    // Another account's transaction, and a member without a line (no NI number), change nothing.
+    makeDatabase(QStringLiteral("morlaine1.sql"));
+    sql(textDates + QStringLiteral("INSERT INTO MemberTrans VALUES (NULL, 1002, '31/02/2024', 100, NULL, 1),"
+                                   " (NULL, 1005, '31/02/2024', 100, NULL, 2)"));
+    EXPECT_EQ(run(2), previous);
+}
+
+// A number held as text counts by its own digits in the balance and the contributions alike:
+// with an exponent, with blanks on either side.
+TEST_F(MorlaineOneReturnTest, NumberTextsCountTheSameInBothFigures)
+{
+    sql(QStringLiteral(
+        "CREATE TABLE T (ID INTEGER PRIMARY KEY, MemberNo INTEGER, TranDate DATETIME, Tranvalue1 TEXT,"
+        " Narrative TEXT, Account INTEGER);"
+        "INSERT INTO T SELECT * FROM MemberTrans; DROP TABLE MemberTrans; ALTER TABLE T RENAME TO "
+        "MemberTrans;"
+        "INSERT INTO MemberTrans (MemberNo, TranDate, Tranvalue1, Narrative, Account) VALUES"
+        " (1002, '2023-06-01', '0.004999999999999999', NULL, 2), (1002, '2023-06-02', '1', NULL, 2),"
+        " (1007, '2023-05-01', '1e3', NULL, 2), (1007, '2023-06-01', char(9) || '5', NULL, 2);"));
+    const std::string out = run(2);
+    // 125 + 1.004999999999999999: rounded once, 126.00; each contribution rounded on its own.
+    EXPECT_TRUE(has(out, "Account|JC234567B|2|y|126.00|0.00|26.00\r\n")) << out;
+    // 5 - 17.30 + 1000 + 5, and 5 + 1000 + 5 paid in.
+    EXPECT_TRUE(has(out, "Account|JG678901E|2|y|992.70|0.00|1010.00\r\n")) << out;
 }
 
 // Balances held as text in a column declared TEXT, or with no type, are compared as numbers.
@@ -238,6 +299,7 @@ TEST_F(MorlaineOneReturnTest, AFailedRunLeavesThePreviousReturn)
     {
         const char *damage;
         const char *named;
+        const char *alsoNamed = "";
     } cases[] = {
         {"DROP TABLE MemberTrans", "MemberTrans"},
         {"ALTER TABLE MemberMain RENAME COLUMN NINumber TO NINo", "NINumber"},
@@ -255,10 +317,20 @@ TEST_F(MorlaineOneReturnTest, AFailedRunLeavesThePreviousReturn)
          "for member 1002, the NI number \"JC|34567B\" holds a \"|\""},
         {"UPDATE MemberMain SET NINumber = 'JC2' || char(13, 10) || 'NilRet' WHERE MemberNo = 1002",
          "for member 1002, the NI number holds a line break"},
-        {"UPDATE MemberTrans SET Tranvalue1 = 1e20 WHERE MemberNo = 1003",
-         "for member 1003, the balance is more"},
+        // Beyond what any amount reaches: named with the member rather than added up as a made-up
+        // number.
+        {"UPDATE MemberTrans SET Tranvalue1 = 1e20 WHERE MemberNo = 1003", "The value 1e+20 is too large",
+         ", for member 1003)"},
         {"UPDATE MemberAllTrans SET Tranvalue1 = -1e20 WHERE MemberNo = 1002",
-         "for member 1002, the balance is more"},
+         "The value -1e+20 is too large", ", for member 1002)"},
+        // Whole amounts are kept as integers: one beyond what the return holds is never written as
+        // the largest that it does.
+        {"UPDATE MemberTrans SET Tranvalue1 = 1000000000000000 WHERE MemberNo = 1003",
+         "for member 1003, the balance is more"},
+        {"UPDATE MemberAllTrans SET Tranvalue1 = -1000000000000000 WHERE MemberNo = 1002 AND Narrative IS "
+         "NULL;"
+         "INSERT INTO MemberTrans VALUES (NULL, 1002, '2023-06-01', 1000000000000000, NULL, 2)",
+         "for member 1002, the sum of the contributions is more"},
     };
     for (const auto &c : cases) {
         makeDatabase(QStringLiteral("morlaine1.sql"));
@@ -269,6 +341,7 @@ TEST_F(MorlaineOneReturnTest, AFailedRunLeavesThePreviousReturn)
         } catch (const QelError &e) {
             EXPECT_TRUE(e.description().contains(QLatin1String(c.named), Qt::CaseInsensitive))
                 << qPrintable(e.description());
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.alsoNamed))) << qPrintable(e.description());
         }
         EXPECT_EQ(fileText(returns + QStringLiteral("/QELANRTN.txt")), previous) << c.damage;
         EXPECT_EQ(QDir(returns).entryList(QDir::Files | QDir::Hidden), QStringList{"QELANRTN.txt"});

@@ -299,6 +299,61 @@ INSERT INTO MemberTrans (MemberNo, TranDate, TranValue1, Narrative, ProductCode)
     EXPECT_EQ(written(), lines({"Header|2024/04/05", "Account|AA111111A|2|y|55.00|0.00|39.00"}));
 }
 
+// Transactions as a converted database holds them, dates and amounts in TEXT columns: a number
+// text counts by its own digits in both figures, and a date that is no date refuses the run,
+// naming the member, rather than leave the transaction out.
+TEST_F(MorlaineTwoReturnTest, TextValuesCountExactlyOrRefuseTheRun)
+{
+    main("INSERT INTO MemberMain VALUES (1, 'Ann', 'Ash', NULL, 'AA111111A'), (2, 'Ben', 'Birch', NULL, "
+         "'BB222222B');"
+         "INSERT INTO MemberBalances (ProductCode, Memberno) VALUES ('QEL', 1), ('QEL', 2);");
+    tran("DROP TABLE MemberTrans;"
+         "CREATE TABLE MemberTrans (ID INTEGER PRIMARY KEY, MemberNo, TranDate TEXT, TranValue1 TEXT,"
+         " Narrative TEXT, ProductCode TEXT);"
+         "INSERT INTO MemberTrans (MemberNo, TranDate, TranValue1, ProductCode) VALUES"
+         " (1, '01/06/2023', '0.004999999999999999', 'QEL'), (1, '02/06/2023', '1', 'QEL'),"
+         " (2, '2023-05-01', '1e3', 'QEL'), (2, '2023-05-02', '14.51 ', 'QEL'), (2, '2022-05-02', '-1000', "
+         "'QEL');");
+    run(start, end, {QStringLiteral("QEL")});
+    const QByteArray previous = lines({"Header|2024/04/05", "Account|AA111111A|2|y|1.00|0.00|1.00",
+                                       "Account|BB222222B|2|y|14.51|0.00|1014.51"});
+    EXPECT_EQ(written(), previous);
+
+    const struct
+    {
+        const char *rows;
+        const char *named;
+    } refused[] = {
+        {"INSERT INTO MemberTrans (MemberNo, TranDate, TranValue1, ProductCode) VALUES (2, '30/02/2024', "
+         "100, "
+         "'QEL')",
+         "for member 2, the date \"30/02/2024\" of a transaction is no date"},
+        {"INSERT INTO MemberAllTrans (MemberNo, TranDate, TranValue1, ProductCode) VALUES (1, 'pending', 1, "
+         "'QEL')",
+         "for member 1, the date \"pending\" of a transaction is no date"},
+        {"INSERT INTO MemberAllTrans (MemberNo, TranDate, TranValue1, ProductCode) VALUES (1, '2023-05-01', "
+         "1000000000000000, 'QEL')",
+         "for member 1, the balance is more"},
+    };
+    for (const auto &c : refused) {
+        tran(c.rows);
+        try {
+            run(start, end, {QStringLiteral("QEL")});
+            ADD_FAILURE() << "no refusal after " << c.rows;
+        } catch (const QelError &e) {
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.named))) << qPrintable(e.description());
+        }
+        EXPECT_EQ(written(), previous) << c.rows;
+        tran("DELETE FROM MemberTrans WHERE ID > 5; DELETE FROM MemberAllTrans;");
+    }
+    // A transaction of a product not chosen changes nothing.
+    tran(
+        "INSERT INTO MemberTrans (MemberNo, TranDate, TranValue1, ProductCode) VALUES (2, '30/02/2024', 100, "
+        "'ABC')");
+    run(start, end, {QStringLiteral("QEL")});
+    EXPECT_EQ(written(), previous);
+}
+
 TEST_F(MorlaineTwoReturnTest, NoRowOfTheChosenProductsIsANilReturn)
 {
     main("INSERT INTO MemberMain VALUES (1, 'Ann', 'Ash', NULL, 'AA111111A');"

@@ -315,6 +315,15 @@ TEST_F(PeriodicReturnRun, AnEntryThatWouldBreakTheReturnStopsTheRunNamed)
          "the entry ID 41, CRN \"AB|00041C\": its CRN holds a \"|\""},
         {"(42, 'Voucher', 'AB000042C', '2006-05-01', 1e20, NULL, 0, NULL, '')",
          "the entry ID 42, CRN \"AB000042C\": its Amount holds more than"},
+        // Whole amounts sit in the money column as integers: never written as the ceiling.
+        {"(44, 'Voucher', 'AB000044C', '2006-05-01', 10000000000000000, NULL, 0, NULL, '')",
+         "the entry ID 44, CRN \"AB000044C\": its Amount holds more than"},
+        {"(45, 'RAA', 'AB000045C', '2006-05-01', -10000000000000000, NULL, 0, NULL, '')",
+         "the entry ID 45, CRN \"AB000045C\": its Amount holds more than"},
+        {"(46, 'Endowment', 'AB000046C', '2006-05-01', 123456789012345678, NULL, 0, NULL, '3')",
+         "the entry ID 46, CRN \"AB000046C\": its Amount holds more than"},
+        {"(47, 'Voucher', 'AB000047C', '2006-05-01', 922337203685478, NULL, 0, NULL, '')",
+         "the entry ID 47, CRN \"AB000047C\": its Amount holds more than"},
         {"(43, 'TransferedIn', 'AB000043C', '2015-02-29', 1, NULL, 0, NULL, '')",
          "the entry ID 43, CRN \"AB000043C\": its DOB holds \"2015-02-29\", which is no date"},
     };
