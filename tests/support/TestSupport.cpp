@@ -21,6 +21,7 @@
 #include <linux/capability.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -134,7 +135,14 @@ WriteProtection::WriteProtection(const QString &file)
     : m_file(file)
     , m_active(true)
 {
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // Only the write bits go: a folder keeps its search bits, so that what it holds stays readable.
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(file).constData(), &status) == 0) {
+        m_mode = status.st_mode & 07777;
+        ::chmod(QFile::encodeName(file).constData(), *m_mode & ~mode_t(0222));
+    }
     m_droppedOverride = setPermissionOverride(false);
 }
 
@@ -158,8 +166,8 @@ void WriteProtection::release()
     m_active = false;
     if (m_droppedOverride)
         setPermissionOverride(true);
-    QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                      QFileDevice::ReadOther);
+    if (m_mode)
+        ::chmod(QFile::encodeName(m_file).constData(), *m_mode);
 }
 
 void recordSeams()

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <sys/types.h>
 #include <thread>
 
 struct sqlite3;
@@ -55,8 +57,9 @@ struct Office
 };
 
 // While it lives, this thread cannot open the file for writing, as a write-protected file is for
-// an office user: the file loses its write permissions and, where the thread could override
-// permissions (tests running as root), it gives that power up until release().
+// an office user: the file (or folder) loses its write bits and only those, and where the thread
+// could override permissions (tests running as root), it gives that power up until release(),
+// which puts back the mode that the file had.
 class WriteProtection
 {
 public:
@@ -71,6 +74,7 @@ public:
 
 private:
     QString m_file;
+    std::optional<mode_t> m_mode; // as it was, put back on release
     bool m_active = false;
     bool m_droppedOverride = false;
 };
