@@ -282,7 +282,9 @@ QString refusal(Cursor reason)
     case AccessWire::Reason::NoColumns:
         return QStringLiteral("it has no columns, so the file appears to be damaged.");
     case AccessWire::Reason::DuplicateColumn:
-        return QStringLiteral("it has two columns named %1, so the file appears to be damaged.")
+        if (detail.empty())
+            return QStringLiteral("it has two columns without a name, so the file appears to be damaged.");
+        return QStringLiteral("it has two columns named '%1', so the file appears to be damaged.")
             .arg(QString::fromUtf8(detail.data(), qsizetype(detail.size())));
     case AccessWire::Reason::TableUnreadable:
         return QStringLiteral("its definition cannot be read, so the file appears to be damaged.");

@@ -527,7 +527,14 @@ TEST_F(AccessFiles, ADamagedFileEndsInAMessageNamingItAndTheProgramGoesOn)
          {{61939, QByteArrayLiteral("Y\0E\0A\0R\0")}},
          "SELECT * FROM Monitor_Authenticate",
          "Could not read the table Monitor_Authenticate of the Access file 'K:\\Monitor.mdb': it has two "
-         "columns named Graph_Year, so the file appears to be damaged."},
+         "columns named 'Graph_Year', so the file appears to be damaged."},
+        // Two names' lengths made zero, and the next one's long enough to take up their bytes.
+        {"two_columns_without_a_name",
+         "Monitor.mdb",
+         {{61905, QByteArrayLiteral("\0\0\0\0\x3c\0")}},
+         "SELECT * FROM Monitor_Authenticate",
+         "Could not read the table Monitor_Authenticate of the Access file 'K:\\Monitor.mdb': it has two "
+         "columns without a name, so the file appears to be damaged."},
     };
     for (const DamagedCase &c : cases) {
         SCOPED_TRACE(c.name);
