@@ -6,13 +6,16 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <cstdio>
 
 namespace bench {
 
 // Makes path an Access file in name (the header page of the genuine sample) whose tables are
-// those of the SQLite file path + ".sqlite". False, saying why, when the sample is missing.
+// those of the SQLite file path + ".sqlite", made first. It is as large as that file, since the
+// program takes no more rows from a file than its size could hold. False, saying why, when the
+// sample is missing.
 inline bool makeStandIn(const QString &path)
 {
     QFile sample(QStringLiteral(QEL_SAMPLES_DIR "/Monitor.mdb"));
@@ -23,7 +26,8 @@ inline bool makeStandIn(const QString &path)
         return false;
     }
     QFile out(path);
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(sample.read(4096)) == 4096;
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(sample.read(4096)) == 4096 &&
+           out.resize(qMax<qint64>(4096, QFileInfo(path + QStringLiteral(".sqlite")).size()));
 }
 
 // From now on Access files are read by the stand-in server, or by the reader of this build.

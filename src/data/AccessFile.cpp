@@ -282,7 +282,9 @@ QString refusal(Cursor reason)
     case AccessWire::Reason::NoColumns:
         return QStringLiteral("it has no columns, so the file appears to be damaged.");
     case AccessWire::Reason::DuplicateColumn:
-        return QStringLiteral("it has two columns named %1, so the file appears to be damaged.")
+        if (detail.empty())
+            return QStringLiteral("it has two columns without a name, so the file appears to be damaged.");
+        return QStringLiteral("it has two columns named '%1', so the file appears to be damaged.")
             .arg(QString::fromUtf8(detail.data(), qsizetype(detail.size())));
     case AccessWire::Reason::TableUnreadable:
         return QStringLiteral("its definition cannot be read, so the file appears to be damaged.");
@@ -418,8 +420,10 @@ AccessFile::Copy AccessFile::copyTable(const QString &key, sqlite3 *db)
     // A failure on our side leaves the rest of the answer unread: that reader is no more use.
     bool inStep = false;
     auto dropReader = qScopeGuard([&] {
-        if (!inStep)
+        if (!inStep) {
+            m_reader->abandon();
             m_reader.reset();
+        }
     });
     AccessReader::Frame frame;
     const auto nextFrame = [&] {
@@ -471,10 +475,23 @@ AccessFile::Copy AccessFile::copyTable(const QString &key, sqlite3 *db)
         throw refused();
     const Statement insert(prepared);
 
+    // No genuine table of the file sends more rows, or more bytes of them, than these bounds:
+    // each row takes at least four bytes of the file (its place in its page's row table, its
+    // column count and a byte of its null mask), and each value comes in at most nine bytes
+    // besides its text or binary content, which comes in at most three bytes for each byte of the
+    // file that holds it (UTF-8 from a one-byte code page). A reader that sends more is going round
+    // a damaged file in circles, and its rows would fill memory without end. The file may have
+    // grown since the reader opened it.
+    const auto fileSize = std::uint64_t(qMax<qint64>(0, qMax(m_stamp.size, stampNow().size)));
+    const std::uint64_t rowLimit = fileSize / 4;
     std::uint64_t rows = 0;
+    std::uint64_t received = 0;
     for (nextFrame(); frame.kind == AccessWire::Frame::Rows; nextFrame()) {
+        received += frame.size;
         Cursor values(frame.data, frame.size);
         while (!values.atEnd()) {
+            if (++rows > rowLimit)
+                throw tableError(name, kDamaged);
             try {
                 for (std::uint32_t i = 0; i < count; ++i) {
                     if (!bind(insert.get(), int(i) + 1, values, scales.at(i)) || !values.ok())
@@ -489,8 +506,10 @@ AccessFile::Copy AccessFile::copyTable(const QString &key, sqlite3 *db)
             if (sqlite3_step(insert.get()) != SQLITE_DONE)
                 throw refused();
             sqlite3_reset(insert.get());
-            ++rows;
         }
+        // In floating point, which a damaged reader's counts cannot overflow.
+        if (double(received) > 9.0 * count * double(rows) + 3.0 * double(fileSize))
+            throw tableError(name, kDamaged);
     }
     Cursor end(frame.data, frame.size);
     if (frame.kind != AccessWire::Frame::End || end.u64() != rows || !end.ok())

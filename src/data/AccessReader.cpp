@@ -61,6 +61,11 @@ void AccessReader::fail(Failure failure, const QString &detail)
 {
     m_failure = failure;
     m_detail = detail;
+    abandon();
+}
+
+void AccessReader::abandon()
+{
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished(-1);

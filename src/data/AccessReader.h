@@ -54,6 +54,10 @@ public:
     // The next frame, whose data stays valid until the next call; false on a failure.
     bool next(Frame *frame);
 
+    // Stops the reader at once, when the rest of its answer is not wanted: waiting for it to end
+    // would take in all that it still sends.
+    void abandon();
+
 private:
     bool fill(std::size_t size);
     void fail(Failure failure, const QString &detail = QString());

@@ -11,6 +11,7 @@
 #include "data/JetDialect.h"
 #include "data/QelError.h"
 #include "data/Recordset.h"
+#include "data/accessreader/AccessWire.h"
 #include "support/TestSupport.h"
 
 #include <QDate>
@@ -527,7 +528,14 @@ TEST_F(AccessFiles, ADamagedFileEndsInAMessageNamingItAndTheProgramGoesOn)
          {{61939, QByteArrayLiteral("Y\0E\0A\0R\0")}},
          "SELECT * FROM Monitor_Authenticate",
          "Could not read the table Monitor_Authenticate of the Access file 'K:\\Monitor.mdb': it has two "
-         "columns named Graph_Year, so the file appears to be damaged."},
+         "columns named 'Graph_Year', so the file appears to be damaged."},
+        // Two names' lengths made zero, and the next one's long enough to take up their bytes.
+        {"two_columns_without_a_name",
+         "Monitor.mdb",
+         {{61905, QByteArrayLiteral("\0\0\0\0\x3c\0")}},
+         "SELECT * FROM Monitor_Authenticate",
+         "Could not read the table Monitor_Authenticate of the Access file 'K:\\Monitor.mdb': it has two "
+         "columns without a name, so the file appears to be damaged."},
     };
     for (const DamagedCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -633,6 +641,73 @@ TEST_F(AccessFiles, AReaderThatHangsOrCannotStartEndsInAMessage)
                                                    "the program that reads Access files, ") +
                                     missing + QStringLiteral(", could not be started")))
             << error.second.toStdString();
+    }
+}
+
+// A reader that never stops sending rows, as one going round a damaged file in circles would, is
+// stopped once the table holds more rows, or more bytes, than the file could: the program does
+// not take them in until its memory runs out.
+TEST_F(AccessFiles, AReaderThatNeverStopsSendingRowsEndsInAMessage)
+{
+    using AccessWire::Column;
+    using AccessWire::Frame;
+    using AccessWire::putText;
+    using AccessWire::putU32;
+    const auto frame = [](Frame kind, const std::string &payload) {
+        std::string out;
+        const std::size_t at = AccessWire::startFrame(out, kind);
+        out += payload;
+        AccessWire::finishFrame(out, at);
+        return QByteArray::fromStdString(out);
+    };
+    std::string catalog;
+    putU32(catalog, 1);
+    putText(catalog, "T");
+    std::string longText(1, char(AccessWire::Value::Text));
+    putText(longText, std::string(60000, 'x'));
+    const struct
+    {
+        const char *name;
+        Column kind;
+        std::string row;
+        int rowsInAFrame;
+    } cases[] = {
+        {"small_rows", Column::Integer, std::string(1, char(AccessWire::Value::Null)), 4096},
+        {"long_rows", Column::Text, longText, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string columns;
+        putU32(columns, 1);
+        putText(columns, "C");
+        columns.push_back(char(c.kind));
+        columns.push_back(0);
+        std::string rows;
+        for (int i = 0; i < c.rowsInAFrame; ++i)
+            rows += c.row;
+        const QString start = env.root() + QStringLiteral("/start");
+        const QString more = env.root() + QStringLiteral("/more");
+        writeFile(start, frame(Frame::Catalog, catalog) + frame(Frame::Columns, columns));
+        writeFile(more, frame(Frame::Rows, rows));
+        // Its request goes unread: it answers it in advance.
+        const QString path = env.root() + QStringLiteral("/endless-") + QString::fromUtf8(c.name);
+        writeFile(
+            path,
+            QStringLiteral("#!/bin/sh\ncat '%1'\nwhile :; do cat '%2'; done\n").arg(start, more).toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const ReaderProgram reader(path);
+        Connection cn;
+        cn.open(jetString(kFile));
+        for (int attempt = 0; attempt < 2; ++attempt) { // a new reader each time, with the same end
+            const auto error = errorOf([&] {
+                Recordset rs;
+                rs.open(QStringLiteral("SELECT * FROM T"), cn);
+            });
+            EXPECT_EQ(error.first, DataErrors::QueryFailed);
+            EXPECT_EQ(withoutWhere(error.second), "Could not read the table T of the Access file "
+                                                  "'K:\\Monitor.mdb': the file appears to be damaged.");
+        }
     }
 }
 

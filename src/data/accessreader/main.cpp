@@ -29,7 +29,17 @@ using namespace AccessWire;
 // memory no such limit can leave room for, its own watch on the resident size does the same.
 constexpr rlim_t kMemoryLimit = 256u << 20;
 
+// GCC tells a build with AddressSanitizer by __SANITIZE_ADDRESS__; older clang (14, say) only by
+// __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QEL_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_ADDRESS_SANITIZER
+#endif
+#endif
+
+#if defined(QEL_ADDRESS_SANITIZER)
 extern "C" const char *__asan_default_options()
 {
     // A smaller quarantine than the default keeps freed memory from counting as in use.
@@ -41,7 +51,7 @@ void limitSelf()
 {
     const rlimit noCore{0, 0}; // a crash on a damaged file is expected, not worth a core file
     setrlimit(RLIMIT_CORE, &noCore);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QEL_ADDRESS_SANITIZER)
     const rlimit memory{kMemoryLimit, kMemoryLimit};
     setrlimit(RLIMIT_DATA, &memory);
 #endif
