@@ -90,12 +90,11 @@ void refuse(sqlite3_context *context, sqlite3_value *value, const char *what)
         shown = QStringLiteral("(binary data)");
     else
         shown = QLatin1Char('"') + textOf(value) + QLatin1Char('"');
-    const QByteArray message = QStringLiteral("The value %1 %2.").arg(shown, QLatin1String(what)).toUtf8();
+    const QByteArray message = QStringLiteral("The value %1 %2").arg(shown, QLatin1String(what)).toUtf8();
     sqlite3_result_error(context, message.constData(), int(message.size()));
 }
 
-constexpr const char *kTooLarge =
-    "is too large a number to be read exactly (it must lie within 19 digits before the point)";
+constexpr const char *kTooLarge = "has more than 19 digits before the point, too many to be read exactly";
 
 void number(sqlite3_context *context, int, sqlite3_value **arguments)
 {
@@ -201,8 +200,8 @@ void sumFinal(sqlite3_context *context)
     }
     const ExactAmount total = state->amount();
     if (total.isBeyond()) {
-        const char message[] = "The sum is too large to be worked out exactly (it must lie within 19 digits "
-                               "before the point).";
+        const char message[] = "The sum has more than 19 digits before the point, too many to be worked out "
+                               "exactly";
         sqlite3_result_error(context, message, int(sizeof message - 1));
         return;
     }

@@ -167,11 +167,11 @@ TEST(NumberTexts, NoValueIsSqueezedToALimit)
         const char *expression;
         const char *named;
     } refused[] = {
-        {"qel_number('12345678901234567890')", "\"12345678901234567890\" is too large"},
-        {"qel_sum(1e19)", "1e+19 is too large"},
-        {"qel_sum(x) FROM (SELECT 1e19 AS x UNION ALL SELECT -1e19)", "1e+19 is too large"},
-        {"qel_sum('-1e40')", "\"-1e40\" is too large"},
-        {"qel_sum(x) FROM (SELECT 9e18 AS x UNION ALL SELECT 9e18)", "The sum is too large"},
+        {"qel_number('12345678901234567890')", "\"12345678901234567890\" has more than 19 digits"},
+        {"qel_sum(1e19)", "1e+19 has more than 19 digits"},
+        {"qel_sum(x) FROM (SELECT 1e19 AS x UNION ALL SELECT -1e19)", "1e+19 has more than 19 digits"},
+        {"qel_sum('-1e40')", "\"-1e40\" has more than 19 digits"},
+        {"qel_sum(x) FROM (SELECT 9e18 AS x UNION ALL SELECT 9e18)", "The sum has more than 19 digits"},
         {"qel_sum(x) FROM (SELECT 1 AS x UNION ALL SELECT '12abc')", "\"12abc\" is no number"},
         {"qel_sum('')", "\"\" is no number"},
     };

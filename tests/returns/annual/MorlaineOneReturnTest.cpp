@@ -319,10 +319,10 @@ TEST_F(MorlaineOneReturnTest, AFailedRunLeavesThePreviousReturn)
          "for member 1002, the NI number holds a line break"},
         // Beyond what any amount reaches: named with the member rather than added up as a made-up
         // number.
-        {"UPDATE MemberTrans SET Tranvalue1 = 1e20 WHERE MemberNo = 1003", "The value 1e+20 is too large",
-         ", for member 1003)"},
+        {"UPDATE MemberTrans SET Tranvalue1 = 1e20 WHERE MemberNo = 1003",
+         "The value 1e+20 has more than 19 digits", ", for member 1003)"},
         {"UPDATE MemberAllTrans SET Tranvalue1 = -1e20 WHERE MemberNo = 1002",
-         "The value -1e+20 is too large", ", for member 1002)"},
+         "The value -1e+20 has more than 19 digits", ", for member 1002)"},
         // Whole amounts are kept as integers: one beyond what the return holds is never written as
         // the largest that it does.
         {"UPDATE MemberTrans SET Tranvalue1 = 1000000000000000 WHERE MemberNo = 1003",
