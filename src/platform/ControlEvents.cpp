@@ -89,6 +89,16 @@ void ControlEvents::onLostFocus(QWidget *control, Handler handler)
     of(control)->m_lostFocus = std::move(handler);
 }
 
+int ControlEvents::keyPress(QWidget *control, int keyAscii)
+{
+    const auto *events = control->findChild<ControlEvents *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!events || !events->m_keyPress)
+        return keyAscii;
+    int key = keyAscii;
+    events->m_keyPress(key);
+    return key;
+}
+
 bool ControlEvents::leaveRefusedFor(const QWidget *control)
 {
     return control && g_refusedTarget == control;

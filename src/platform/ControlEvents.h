@@ -28,6 +28,10 @@ public:
     static void onLostFocus(QWidget *control, Handler handler);
     ~ControlEvents() override;
 
+    // The KeyPress handler's word on a character that reaches the control other than by a key
+    // (pasted, dropped), as if it were typed: the code the control then takes, 0 when dropped.
+    static int keyPress(QWidget *control, int keyAscii);
+
     // True while the focus move to this control that is now under way was refused: the
     // LostFocus handler of the control being left showed a message. A click or an access key
     // that moved the focus then goes no further, as when a message box takes the mouse button

@@ -5,12 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
-#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QValidator>
 
@@ -23,6 +19,7 @@ namespace {
 
 // Holds the user's typing in a box without a mask to maxLength() while leaving the program's own
 // writes whole. A text that the program made longer may be shortened but not lengthened.
+// Nothing is cut to fit: what would go past the limit is refused.
 class TypingLimit : public QValidator
 {
 public:
@@ -38,34 +35,16 @@ private:
     Check m_check;
 };
 
-bool isTypedCharacter(const QKeyEvent *event)
-{
-    const QString text = event->text();
-    if (text.isEmpty() || !text.at(0).isPrint())
-        return false;
-    // Ctrl with a letter is a command; AltGr (Ctrl+Alt) still types.
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    return !(mods.testFlag(Qt::ControlModifier) && !mods.testFlag(Qt::AltModifier));
-}
-
 } // namespace
 
 MaskEdBox::MaskEdBox(QWidget *parent)
     : TextBox(parent)
 {
-    setValidator(new TypingLimit(this, [this](QString &input, int &pos) {
+    setValidator(new TypingLimit(this, [this](QString &input, int &) {
         if (masked() || m_writing)
             return QValidator::Acceptable;
         const qsizetype limit = std::max<qsizetype>(m_maxLength, m_reported.size());
-        const qsizetype excess = input.size() - limit;
-        if (excess <= 0)
-            return QValidator::Acceptable;
-        // What was just typed or pasted ends at the caret: keep as much of it as fits.
-        if (pos < excess)
-            return QValidator::Invalid;
-        input.remove(pos - excess, excess);
-        pos -= int(excess);
-        return QValidator::Acceptable;
+        return input.size() > limit ? QValidator::Invalid : QValidator::Acceptable;
     }));
     connect(this, &QLineEdit::textChanged, this, &MaskEdBox::textWasChanged);
 }
@@ -144,8 +123,8 @@ void MaskEdBox::keyPressEvent(QKeyEvent *event)
     }
     const QString before = text();
     TextBox::keyPressEvent(event);
-    // Held back by the typing limit.
-    if (!isReadOnly() && isTypedCharacter(event) && text() == before)
+    // Held back by the typing limit; a longer text has beeped already if refused.
+    if (!isReadOnly() && isTypedCharacter(event) && event->text().size() == 1 && text() == before)
         Beep::beep();
 }
 
@@ -154,11 +133,11 @@ void MaskEdBox::keyPressEvent(QKeyEvent *event)
 bool MaskEdBox::editMasked(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Paste)) {
-        pasteMasked();
+        insertAsTyped(QApplication::clipboard()->text());
         return true;
     }
     if (event->matches(QKeySequence::Cut)) {
-        cutMasked();
+        cutSelection();
         return true;
     }
     const int caret = cursorPosition();
@@ -179,7 +158,7 @@ bool MaskEdBox::editMasked(QKeyEvent *event)
     }
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
         if (hasSelectedText())
-            eraseSelectionMasked();
+            eraseSelection();
         else if (event->key() == Qt::Key_Backspace)
             showContent(m_content.backspace(caret));
         else
@@ -188,10 +167,10 @@ bool MaskEdBox::editMasked(QKeyEvent *event)
     }
     if (isTypedCharacter(event)) {
         const QString typed = event->text();
-        if (typed.size() == 1)
-            typeMasked(typed.at(0));
-        else
-            insertMasked(typed);
+        if (typed.size() > 1)
+            insertAsTyped(typed);
+        else if (!typeCharacter(typed.at(0)))
+            Beep::beep();
         return true;
     }
     return false;
@@ -204,47 +183,8 @@ void MaskEdBox::inputMethodEvent(QInputMethodEvent *event)
         return;
     }
     // Composition is not shown in a masked box; only what is committed counts.
-    if (!event->commitString().isEmpty())
-        insertMasked(event->commitString());
+    insertAsTyped(event->commitString());
     event->accept();
-}
-
-void MaskEdBox::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (!masked() || isReadOnly()) {
-        TextBox::contextMenuEvent(event);
-        return;
-    }
-    // The standard menu's editing actions would shift the text along; these go through the mask.
-    QMenu menu(this);
-    const auto add = [&](const QString &caption, QKeySequence::StandardKey key, bool enabled, auto slot) {
-        QString label = caption;
-        if (key != QKeySequence::UnknownKey)
-            label += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
-        QAction *action = menu.addAction(label);
-        action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, slot);
-    };
-    const bool selection = hasSelectedText();
-    add(tr("Cu&t"), QKeySequence::Cut, selection, &MaskEdBox::cutMasked);
-    add(tr("&Copy"), QKeySequence::Copy, selection, &MaskEdBox::copy);
-    add(tr("&Paste"), QKeySequence::Paste, !QApplication::clipboard()->text().isEmpty(),
-        &MaskEdBox::pasteMasked);
-    add(tr("Delete"), QKeySequence::UnknownKey, selection, &MaskEdBox::eraseSelectionMasked);
-    menu.addSeparator();
-    add(tr("Select All"), QKeySequence::SelectAll, !text().isEmpty(), &MaskEdBox::selectAll);
-    menu.exec(event->globalPos());
-}
-
-void MaskEdBox::dropEvent(QDropEvent *event)
-{
-    if (!masked() || isReadOnly() || !event->mimeData()->hasText()) {
-        TextBox::dropEvent(event);
-        return;
-    }
-    setCursorPosition(cursorPositionAt(event->position().toPoint()));
-    insertMasked(event->mimeData()->text());
-    event->acceptProposedAction();
 }
 
 void MaskEdBox::mousePressEvent(QMouseEvent *event)
@@ -254,62 +194,62 @@ void MaskEdBox::mousePressEvent(QMouseEvent *event)
         setCursorPosition(std::min(cursorPosition(), m_content.endOfTyping()));
 }
 
-void MaskEdBox::mouseReleaseEvent(QMouseEvent *event)
+bool MaskEdBox::typeCharacter(QChar c)
 {
-    if (holdingEntryPress() && event->button() == Qt::LeftButton) {
-        TextBox::mouseReleaseEvent(event);
-        return;
+    if (!masked()) {
+        // As the typing limit holds a key (see the constructor).
+        const qsizetype limit = std::max<qsizetype>(m_maxLength, m_reported.size());
+        if (text().size() - SelLength() >= limit)
+            return false;
+        insert(QString(c));
+        return true;
     }
-    // The middle button pastes the selection clipboard where it is offered.
-    const QClipboard *clipboard = QApplication::clipboard();
-    if (masked() && !isReadOnly() && event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
-        setCursorPosition(cursorPositionAt(event->position().toPoint()));
-        insertMasked(clipboard->text(QClipboard::Selection));
-        event->accept();
-        return;
-    }
-    TextBox::mouseReleaseEvent(event);
-}
-
-void MaskEdBox::typeMasked(QChar c)
-{
     const auto caret = m_content.type(c, SelStart(), SelLength());
-    if (!caret) {
-        Beep::beep();
+    if (!caret)
+        return false;
+    showContent(*caret);
+    return true;
+}
+
+void MaskEdBox::restoreText(const QString &text)
+{
+    setBoxText(text);
+}
+
+void MaskEdBox::holdChanges(bool hold)
+{
+    m_holdingChanges = hold;
+    if (!hold)
+        reportChange();
+}
+
+int MaskEdBox::landingPosition(const QPoint &point)
+{
+    const int at = cursorPositionAt(point);
+    return masked() ? std::min(at, m_content.endOfTyping()) : at;
+}
+
+void MaskEdBox::cutSelection()
+{
+    if (!masked()) {
+        TextBox::cutSelection();
         return;
     }
-    showContent(*caret);
-}
-
-void MaskEdBox::insertMasked(const QString &text)
-{
-    if (text.isEmpty())
-        return;
-    const MaskedText::InsertResult result = m_content.insert(text, SelStart(), SelLength());
-    if (result.refused)
-        Beep::beep();
-    if (result.accepted)
-        showContent(result.caret);
-}
-
-void MaskEdBox::eraseSelectionMasked()
-{
-    const int start = SelStart();
-    m_content.erase(start, start + SelLength());
-    showContent(start);
-}
-
-void MaskEdBox::pasteMasked()
-{
-    insertMasked(QApplication::clipboard()->text());
-}
-
-void MaskEdBox::cutMasked()
-{
     if (!hasSelectedText())
         return;
     copy();
-    eraseSelectionMasked();
+    eraseSelection();
+}
+
+void MaskEdBox::eraseSelection()
+{
+    if (!masked()) {
+        TextBox::eraseSelection();
+        return;
+    }
+    const int start = SelStart();
+    m_content.erase(start, start + SelLength());
+    showContent(start);
 }
 
 void MaskEdBox::showContent(int caret)
@@ -337,7 +277,7 @@ void MaskEdBox::textWasChanged()
 
 void MaskEdBox::reportChange()
 {
-    if (text() == m_reported)
+    if (m_holdingChanges || text() == m_reported)
         return;
     m_reported = text();
     emit Change();

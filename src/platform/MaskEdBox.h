@@ -11,11 +11,13 @@ namespace platform {
 // (see MaskedText). Without a mask it is a plain box whose typing stops at maxLength().
 //
 // KeyPress handlers (ControlEvents) see each key first; the masking happens in the box itself,
-// on whatever key they let through. A key that the box cannot take beeps.
+// on whatever key they let through. A key that the box cannot take beeps. Pasted and dropped text
+// is judged the same way, character by character, and taken whole or not at all (TextBox).
 //
 // Entered with the mouse, the box is as entered with Tab (TextBox). A click in a masked box that
 // has the focus puts the caret no further than where typing carries on (the first position a key
-// can fill, in an empty box), so that every key typed next is kept.
+// can fill, in an empty box), so that every key typed next is kept; text pasted with the middle
+// button or dropped lands there too.
 class MaskEdBox : public TextBox
 {
     Q_OBJECT
@@ -58,19 +60,18 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+
+    bool typeCharacter(QChar c) override;
+    void restoreText(const QString &text) override;
+    void holdChanges(bool hold) override;
+    int landingPosition(const QPoint &point) override;
+    void cutSelection() override;
+    void eraseSelection() override;
 
 private:
     bool masked() const { return m_content.hasMask(); }
     bool editMasked(QKeyEvent *event);
-    void typeMasked(QChar c);
-    void insertMasked(const QString &text);
-    void eraseSelectionMasked();
-    void pasteMasked();
-    void cutMasked();
     void showContent(int caret);
     void textWasChanged();
     void reportChange();
@@ -80,6 +81,7 @@ private:
     QString m_tag;
     QString m_reported;     // the text that the last Change reported
     bool m_writing = false; // the box itself is writing the line edit's text
+    bool m_holdingChanges = false;
 };
 
 } // namespace platform

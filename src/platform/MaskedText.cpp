@@ -117,29 +117,6 @@ std::optional<int> MaskedText::type(QChar c, int selStart, int selLength)
     return pastLiterals(target + 1);
 }
 
-MaskedText::InsertResult MaskedText::insert(const QString &text, int selStart, int selLength)
-{
-    const int start = std::clamp(selStart, 0, length());
-    MaskedText trial = *this;
-    trial.erase(start, selectionEnd(start, selLength));
-    InsertResult result;
-    result.caret = start;
-    int caret = start;
-    for (const QChar c : text) {
-        if (const auto next = trial.type(c, caret, 0)) {
-            caret = *next;
-            result.accepted = true;
-        } else {
-            result.refused = true;
-        }
-    }
-    if (result.accepted) {
-        *this = std::move(trial);
-        result.caret = caret;
-    }
-    return result;
-}
-
 void MaskedText::erase(int from, int to)
 {
     const int end = std::min(to, length());

@@ -44,16 +44,6 @@ public:
     // after it, or nothing when the character is refused; a refused character changes nothing.
     std::optional<int> type(QChar c, int selStart, int selLength);
 
-    // Inserts a pasted or composed text at the selection, character by character, dropping those
-    // that fit nowhere. Nothing changes when no character fits.
-    struct InsertResult
-    {
-        int caret = 0;
-        bool accepted = false; // at least one character went in
-        bool refused = false;  // at least one character was dropped
-    };
-    InsertResult insert(const QString &text, int selStart, int selLength);
-
     // Empties the positions in [from, to).
     void erase(int from, int to);
     // Empties the position before the caret; returns the caret after it.

@@ -279,14 +279,20 @@ void tst_MaskEdBox::unmaskedTypingStopsAtMaxLength()
     QTest::keyClick(m_box, Qt::Key_7);
     QCOMPARE(m_box->Text(), QStringLiteral("12345"));
 
-    // A paste keeps what fits.
+    // A paste that would go past the limit is refused whole, with a beep; one that fits goes in.
     QCOMPARE(platform::Beep::count(), 3); // "d" and both "7"s held back, none silently
     m_box->setBoxText("a");
     m_box->setSelStart(1);
     QApplication::clipboard()->setText(QStringLiteral("xyz"));
     QTest::keyClick(m_box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_box->Text(), QStringLiteral("a"));
+    QCOMPARE(m_box->SelStart(), 1);
+    QCOMPARE(platform::Beep::count(), 4);
+    QApplication::clipboard()->setText(QStringLiteral("xy"));
+    QTest::keyClick(m_box, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(m_box->Text(), QStringLiteral("axy"));
     QCOMPARE(m_box->SelStart(), 3);
+    QCOMPARE(platform::Beep::count(), 4);
 }
 
 void tst_MaskEdBox::keyPressHandlerRunsFirst()
@@ -336,10 +342,15 @@ void tst_MaskEdBox::pasteAndCutKeepTheMask()
     m_box->setMask("##/##/####");
     focusBox();
     m_box->setSelStart(0);
+    // A text with a character the mask refuses is refused whole.
     QApplication::clipboard()->setText(QStringLiteral("15-06-2010"));
     QTest::keyClick(m_box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_box->Text(), QStringLiteral("__/__/____"));
+    QCOMPARE(platform::Beep::count(), 1);
+    QApplication::clipboard()->setText(QStringLiteral("15/06/2010"));
+    QTest::keyClick(m_box, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(m_box->Text(), QStringLiteral("15/06/2010"));
-    QCOMPARE(platform::Beep::count(), 1); // the dashes were dropped
+    QCOMPARE(platform::Beep::count(), 1);
 
     m_box->setSelStart(3);
     m_box->setSelLength(2);

@@ -28,8 +28,6 @@ private slots:
     void typingOverASelection();
     void emptyingPositions_data();
     void emptyingPositions();
-    void insertingText_data();
-    void insertingText();
     void promptCharacter();
     void endOfTyping_data();
     void endOfTyping();
@@ -165,39 +163,6 @@ void tst_MaskedText::emptyingPositions()
         content.erase(1, 7);
     QTEST(content.displayed(), "displayed");
     QTEST(after, "caretAfter");
-}
-
-void tst_MaskedText::insertingText_data()
-{
-    QTest::addColumn<QString>("start");
-    QTest::addColumn<int>("selStart");
-    QTest::addColumn<int>("selLength");
-    QTest::addColumn<QString>("pasted");
-    QTest::addColumn<QString>("displayed");
-    QTest::addColumn<int>("caret");
-    QTest::addColumn<bool>("refused");
-
-    // clang-format off
-    QTest::newRow("whole date") << "__/__/____" << 0 << 0 << "15/06/2010" << "15/06/2010" << 10 << false;
-    QTest::newRow("other separators dropped") << "__/__/____" << 0 << 0 << "15-06-2010" << "15/06/2010" << 10 << true;
-    QTest::newRow("over a selection") << "15/06/2010" << 3 << 2 << "9" << "15/9_/2010" << 4 << false;
-    QTest::newRow("nothing fits: unchanged") << "15/06/2010" << 0 << 10 << "abc" << "15/06/2010" << 0 << true;
-    QTest::newRow("too long for the rest") << "__/__/____" << 6 << 0 << "201099" << "__/__/2010" << 10 << true;
-    QTest::newRow("selection past the end") << "15/06/2010" << 6 << INT_MAX << "2" << "15/06/2___" << 7 << false;
-    // clang-format on
-}
-
-void tst_MaskedText::insertingText()
-{
-    QFETCH(QString, start);
-    QFETCH(int, selStart);
-    QFETCH(int, selLength);
-    QFETCH(QString, pasted);
-    MaskedText content = laid("##/##/####", start);
-    const MaskedText::InsertResult result = content.insert(pasted, selStart, selLength);
-    QTEST(content.displayed(), "displayed");
-    QTEST(result.caret, "caret");
-    QTEST(result.refused, "refused");
 }
 
 void tst_MaskedText::promptCharacter()

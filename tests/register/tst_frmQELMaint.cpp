@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +201,8 @@ private slots:
     void typeChosenFromTheList();
     void wheelChangesNoBox();
     void mouseIntoTheBoxesKeepsWhatIsTyped();
+    void pastedByMouseSavedAsShown_data();
+    void pastedByMouseSavedAsShown();
     void viewOpensTheEnquiryWindow();
     void failingQueriesAreReported();
     void saveRefusedAsReadOnlySucceedsOnceWritable();
@@ -1259,6 +1262,112 @@ void tst_frmQELMaint::mouseIntoTheBoxesKeepsWhatIsTyped()
     QCOMPARE(win.entity()->currentText(), QStringLiteral("Voucher"));
     QCOMPARE(MessageBox::calls().size(), 1); // the create question only
     QCOMPARE(platform::Beep::count(), 0);
+}
+
+void tst_frmQELMaint::pastedByMouseSavedAsShown_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown"); // after the paste
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("saved");
+
+    // The member number, date of birth and amount were typed first as 4242, 01022015 and 7; the
+    // paste goes over the whole text, which entering the box selected. The URN box and, in the
+    // middle-button and drop rows, the date-of-birth box are empty.
+    // clang-format off
+    QTest::newRow("member number") << "member" << "menu" << "1004" << "1004" << "MemberNo" << "1004";
+    QTest::newRow("member number with a blank") << "member" << "menu" << "10 04" << "4242" << "MemberNo" << "4242";
+    QTest::newRow("member number with a letter") << "member" << "menu" << "1002x9" << "4242" << "MemberNo" << "4242";
+    QTest::newRow("member number with a sign") << "member" << "menu" << "-1003" << "4242" << "MemberNo" << "4242";
+    QTest::newRow("amount") << "amount" << "menu" << "12.50" << "12.50" << "Amount" << "12.5";
+    QTest::newRow("amount from its point") << "amount" << "menu" << ".5" << "0.5" << "Amount" << "0.5";
+    QTest::newRow("amount of five decimals") << "amount" << "menu" << "1.23456" << "7" << "Amount" << "7";
+    QTest::newRow("amount of a tenth of a penny") << "amount" << "menu" << "0.00005" << "7" << "Amount" << "7";
+    QTest::newRow("date of birth with dashes") << "dob" << "menu" << "15-06-2010" << "01/02/2015" << "DOB" << "2015-02-01";
+    QTest::newRow("URN by the menu") << "urn" << "menu" << "ab123456c" << "AB123456C" << "CRN" << "AB123456C";
+    QTest::newRow("URN by the middle button") << "urn" << "middle" << "AB123456C" << "AB123456C" << "CRN" << "AB123456C";
+    QTest::newRow("URN dropped") << "urn" << "drop" << "AB123456C" << "AB123456C" << "CRN" << "AB123456C";
+    QTest::newRow("date of birth by the middle button") << "dob" << "middle" << "15/06/2010" << "15/06/2010" << "DOB" << "2010-06-15";
+    QTest::newRow("date of birth dropped") << "dob" << "drop" << "15/06/2010" << "15/06/2010" << "DOB" << "2010-06-15";
+    // clang-format on
+}
+
+// Text pasted with the mouse goes in as if typed, with the boxes' own key rules, or not at all
+// with a beep; Save stores what the box shows.
+void tst_frmQELMaint::pastedByMouseSavedAsShown()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, route);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(QString, field);
+    QFETCH(QString, saved);
+    if (route == QLatin1String("middle") && !QApplication::clipboard()->supportsSelection())
+        QSKIP("This platform keeps no selection clipboard, so the middle button pastes nothing (the "
+              "offscreen platform among them); the dropped rows land text at the pointer the same way");
+
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    QTRY_VERIFY(win.urn()->hasFocus());
+    const bool emptyBox = route != QLatin1String("menu");
+    auto paste = [&](QLineEdit *target) {
+        platform::Beep::resetCount();
+        const QString before = target->text();
+        // Near the right edge, past any prompts.
+        const QPoint at(target->width() - 4, target->height() / 2);
+        if (route == QLatin1String("menu")) {
+            QApplication::clipboard()->setText(pasted);
+            QVERIFY(testsupport::chooseFromContextMenu(target, QStringLiteral("&Paste"), at));
+        } else if (route == QLatin1String("middle")) {
+            QApplication::clipboard()->setText(pasted, QClipboard::Selection);
+            QTRY_COMPARE(QApplication::clipboard()->text(QClipboard::Selection), pasted);
+            testsupport::middleClick(target, at);
+        } else {
+            testsupport::dropText(target, pasted, at);
+        }
+        QCOMPARE(target->text(), shown);
+        // A refused paste leaves the box as it was, with one beep.
+        QCOMPARE(platform::Beep::count(), shown == before ? 1 : 0);
+    };
+
+    if (box == QLatin1String("urn"))
+        paste(win.urn());
+    else
+        QTest::keyClicks(win.urn(), QStringLiteral("PA000001A"));
+    if (QTest::currentTestFailed())
+        return;
+    MessageBox::setNextAnswer(MsgAnswer::Yes);
+    QVERIFY(win.enterTo(win.urn(), win.entity()));
+    QTest::keyClicks(win.entity(), QStringLiteral("Voucher"));
+    QVERIFY(win.enterTo(win.entity(), win.memberNo()));
+    QTest::keyClicks(win.memberNo(), QStringLiteral("4242"));
+    QVERIFY(win.enterTo(win.memberNo(), win.dob()));
+    if (!(box == QLatin1String("dob") && emptyBox))
+        QTest::keyClicks(win.dob(), QStringLiteral("01022015"));
+    QVERIFY(win.enterTo(win.dob(), win.amount()));
+    QTest::keyClicks(win.amount(), QStringLiteral("7"));
+    QVERIFY(win.enterTo(win.amount(), win.type()));
+
+    if (box == QLatin1String("member"))
+        paste(win.memberNo());
+    else if (box == QLatin1String("dob"))
+        paste(win.dob());
+    else if (box == QLatin1String("amount"))
+        paste(win.amount());
+    if (QTest::currentTestFailed())
+        return;
+
+    QTest::mouseClick(win.save(), Qt::LeftButton);
+    QTRY_VERIFY(win.urn()->hasFocus());
+    QCOMPARE(MessageBox::calls().size(), 1); // the create question only
+    const QVariant value = rowsOf(world.qel, QStringLiteral("SELECT * FROM Qelmoras")).first().value(field);
+    if (field == QLatin1String("MemberNo") || field == QLatin1String("Amount"))
+        QCOMPARE(value.toDouble(), saved.toDouble());
+    else
+        QCOMPARE(value.toString(), saved);
 }
 
 void tst_frmQELMaint::viewOpensTheEnquiryWindow()

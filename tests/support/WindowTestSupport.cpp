@@ -6,8 +6,12 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QImage>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
@@ -76,6 +80,80 @@ bool pickFromList(QComboBox *combo, int row, bool byMouse)
         QTest::keyClick(list, Qt::Key_Return);
     }
     return QTest::qWaitFor([list] { return !list->isVisible(); });
+}
+
+namespace {
+QPoint pointIn(const QWidget *control, QPoint at)
+{
+    return at.isNull() ? control->rect().center() : at;
+}
+
+// A click through the control's window, as the window system delivers one: the press gives the
+// focus, and the right button's press brings the context menu.
+void clickThroughWindow(QWidget *control, Qt::MouseButton button, QPoint at)
+{
+    QWidget *window = control->window();
+    QTest::mouseClick(window->windowHandle(), button, {}, control->mapTo(window, pointIn(control, at)));
+}
+} // namespace
+
+bool chooseFromContextMenu(QWidget *control, const QString &caption, QPoint at)
+{
+    bool clicked = false;
+    bool seen = false;
+    // The menu runs its own event loop inside the right click; the choice is made from there.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        for (QAction *action : menu->actions()) {
+            if (action->text().startsWith(caption) && action->isEnabled()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                clicked = true;
+                break;
+            }
+        }
+        if (menu->isVisible())
+            menu->close();
+    });
+    poll.start();
+    clickThroughWindow(control, Qt::RightButton, at);
+    if (!QTest::qWaitFor([&] { return seen; }))
+        return false;
+    const bool closed = QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; });
+    // A window system gives the activation back to the window whose menu closed; the offscreen
+    // platform leaves no window active.
+    QCoreApplication::processEvents();
+    QWidget *window = control->window();
+    if (!window->windowHandle()->isActive())
+        window->activateWindow();
+    return clicked && closed && QTest::qWaitForWindowActive(window);
+}
+
+void middleClick(QWidget *control, QPoint at)
+{
+    clickThroughWindow(control, Qt::MiddleButton, at);
+}
+
+bool dropText(QWidget *control, const QString &text, QPoint at)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPointF point = pointIn(control, at);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(point.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(point.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &move);
+    QDropEvent drop(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &drop);
+    return drop.isAccepted();
 }
 
 QColor shownBackground(QWidget *w)

@@ -71,6 +71,17 @@ bool openList(QComboBox *combo, const QString &how);
 // once the list has closed.
 bool pickFromList(QComboBox *combo, int row, bool byMouse);
 
+// Text arriving by the mouse, at a point of a control (its middle when none is given), as the
+// window system delivers it:
+// - a right click, which opens the control's context menu, then a click on the menu's entry whose
+//   caption begins with `caption` ("&Paste"); true once the entry, enabled, was clicked and the
+//   menu has closed;
+// - a click of the middle button, which pastes the selection clipboard where there is one;
+// - a drop of text dragged from another program; true when the control took the drop.
+bool chooseFromContextMenu(QWidget *control, const QString &caption, QPoint at = {});
+void middleClick(QWidget *control, QPoint at = {});
+bool dropText(QWidget *control, const QString &text, QPoint at = {});
+
 // Closes the open top-level windows of these kinds and lets them go.
 template <typename... Windows> void closeWindows()
 {

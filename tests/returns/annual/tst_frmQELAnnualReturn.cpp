@@ -1,5 +1,6 @@
 // qel: gui
 #include "data/DatabaseSettings.h"
+#include "platform/Beep.h"
 #include "platform/Clock.h"
 #include "platform/Help.h"
 #include "platform/Hourglass.h"
@@ -11,6 +12,7 @@
 #include "support/WindowTestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -188,6 +190,7 @@ private slots:
     void dateDefaults();
     void optionCaptionColours();
     void mouseEntryIntoTheDateBoxes();
+    void pastedDateTakenWholeOrNotAtAll();
     void outputChecksDatesFirst_data();
     void outputChecksDatesFirst();
     void outputWritesTheReturn();
@@ -502,6 +505,31 @@ void tst_frmQELAnnualReturn::mouseEntryIntoTheDateBoxes()
     }
     // The return is for the year typed.
     QTest::keyClick(win.box("mskEndDate1"), Qt::Key_O, Qt::AltModifier);
+    QTRY_COMPARE(MessageBox::calls().size(), 2);
+    QCOMPARE(MessageBox::calls().at(1).text, QStringLiteral("Output complete"));
+    QVERIFY(readFile(world.returnFile).startsWith("Header|2024/04/30\r\n"));
+}
+
+// A date pasted with a four-digit year does not fit the two-digit box and is refused whole, so it
+// cannot become a date of 2020; the date in the box's own form goes in and makes the return.
+void tst_frmQELAnnualReturn::pastedDateTakenWholeOrNotAtAll()
+{
+    World world;
+    Window win;
+    QVERIFY(win.open());
+    QVERIFY(win.readyForAccountTwo());
+    MaskEdBox *end = win.box("mskEndDate1");
+    QApplication::clipboard()->setText(QStringLiteral("30/04/2024"));
+    QVERIFY(testsupport::chooseFromContextMenu(end, QStringLiteral("&Paste")));
+    QCOMPARE(end->Text(), QStringLiteral("05/04/24"));
+    QCOMPARE(platform::Beep::count(), 1);
+    QApplication::clipboard()->setText(QStringLiteral("30/04/24"));
+    QVERIFY(testsupport::chooseFromContextMenu(end, QStringLiteral("&Paste")));
+    QCOMPARE(end->Text(), QStringLiteral("30/04/24"));
+    QCOMPARE(platform::Beep::count(), 1);
+
+    MessageBox::setNextAnswer(MsgAnswer::Yes);
+    QTest::keyClick(end, Qt::Key_O, Qt::AltModifier);
     QTRY_COMPARE(MessageBox::calls().size(), 2);
     QCOMPARE(MessageBox::calls().at(1).text, QStringLiteral("Output complete"));
     QVERIFY(readFile(world.returnFile).startsWith("Header|2024/04/30\r\n"));
