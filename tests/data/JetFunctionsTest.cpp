@@ -87,6 +87,17 @@ Evaluated evaluate(const QString &expression)
     return result;
 }
 
+// The expression gives the value without an error (invalid: Null).
+void expectValue(const char *expression, const QVariant &expected)
+{
+    const Evaluated got = evaluate(QString::fromLatin1(expression));
+    EXPECT_TRUE(got.error.isEmpty()) << expression << ": " << got.error.toStdString();
+    if (expected.isValid())
+        EXPECT_EQ(got.value, expected) << expression << " gave " << got.value.toString().toStdString();
+    else
+        EXPECT_TRUE(got.value.isNull()) << expression << " gave " << got.value.toString().toStdString();
+}
+
 // A text that is wholly a number is that number, every digit of it; any other text is none.
 TEST(QelNumber, ReadsATextAsTheNumberItHolds)
 {
@@ -131,15 +142,8 @@ TEST(NumberTexts, ReadTheSameInSumsAndComparisons)
         {"qel_number('e3')", QVariant()},
         {"qel_number('1e3x')", QVariant()},
     };
-    for (const auto &c : cases) {
-        const Evaluated got = evaluate(QString::fromLatin1(c.expression));
-        EXPECT_TRUE(got.error.isEmpty()) << c.expression << ": " << got.error.toStdString();
-        if (c.expected.isValid())
-            EXPECT_EQ(got.value, c.expected)
-                << c.expression << " gave " << got.value.toString().toStdString();
-        else
-            EXPECT_TRUE(got.value.isNull()) << c.expression << " gave " << got.value.toString().toStdString();
-    }
+    for (const auto &c : cases)
+        expectValue(c.expression, c.expected);
 }
 
 // A value that no amount can reach is carried exactly where it can be, and otherwise ends the
@@ -157,11 +161,8 @@ TEST(NumberTexts, NoValueIsSqueezedToALimit)
          qlonglong(0)},
         {"qel_number('9999999999999999999')", 9999999999999999999.0},
     };
-    for (const auto &c : carried) {
-        const Evaluated got = evaluate(QString::fromLatin1(c.expression));
-        EXPECT_TRUE(got.error.isEmpty()) << c.expression << ": " << got.error.toStdString();
-        EXPECT_EQ(got.value, c.expected) << c.expression << " gave " << got.value.toString().toStdString();
-    }
+    for (const auto &c : carried)
+        expectValue(c.expression, c.expected);
     const struct
     {
         const char *expression;

@@ -53,6 +53,16 @@ protected:
         cnMain.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=K:\\Morlaine.mdb"));
     }
     void sql(const QString &text) { testsupport::execSql(database, text); }
+    // MemberTrans with its date and amount columns declared as a converted database may have them.
+    void retypeMemberTrans(const char *dateType, const char *amountType)
+    {
+        sql(QStringLiteral(
+                "CREATE TABLE T (ID INTEGER PRIMARY KEY, MemberNo INTEGER, TranDate %1, Tranvalue1 %2,"
+                " Narrative TEXT, Account INTEGER);"
+                "INSERT INTO T SELECT * FROM MemberTrans; DROP TABLE MemberTrans;"
+                "ALTER TABLE T RENAME TO MemberTrans;")
+                .arg(QLatin1String(dateType), QLatin1String(amountType)));
+    }
 
     std::string run(int account, const QDate &start = kStart, const QDate &end = kEnd)
     {
@@ -184,14 +194,10 @@ TEST_F(MorlaineOneReturnTest, TransactionsWhoseDateIsNoDateRefuseTheRun)
         {"INSERT INTO MemberTrans VALUES (NULL, 1009, 45000, 1, NULL, 2)",
          "for member 1009, the date \"45000\" of a transaction is no date"},
     };
-    const QString textDates = QStringLiteral(
-        "CREATE TABLE T (ID INTEGER PRIMARY KEY, MemberNo INTEGER, TranDate TEXT, Tranvalue1 CURRENCY,"
-        " Narrative TEXT, Account INTEGER);"
-        "INSERT INTO T SELECT * FROM MemberTrans; DROP TABLE MemberTrans; ALTER TABLE T RENAME TO "
-        "MemberTrans;");
     for (const auto &c : cases) {
         makeDatabase(QStringLiteral("morlaine1.sql"));
-        sql(textDates + QString::fromLatin1(c.rows));
+        retypeMemberTrans("TEXT", "CURRENCY");
+        sql(QString::fromLatin1(c.rows));
         try {
             run(2);
             ADD_FAILURE() << "no refusal after " << c.rows;
@@ -202,8 +208,9 @@ TEST_F(MorlaineOneReturnTest, TransactionsWhoseDateIsNoDateRefuseTheRun)
     }
     // Another account's transaction, and a member without a line (no NI number), change nothing.
     makeDatabase(QStringLiteral("morlaine1.sql"));
-    sql(textDates + QStringLiteral("INSERT INTO MemberTrans VALUES (NULL, 1002, '31/02/2024', 100, NULL, 1),"
-                                   " (NULL, 1005, '31/02/2024', 100, NULL, 2)"));
+    retypeMemberTrans("TEXT", "CURRENCY");
+    sql(QStringLiteral("INSERT INTO MemberTrans VALUES (NULL, 1002, '31/02/2024', 100, NULL, 1),"
+                       " (NULL, 1005, '31/02/2024', 100, NULL, 2)"));
     EXPECT_EQ(run(2), previous);
 }
 
@@ -211,11 +218,8 @@ TEST_F(MorlaineOneReturnTest, TransactionsWhoseDateIsNoDateRefuseTheRun)
 // with an exponent, with blanks on either side.
 TEST_F(MorlaineOneReturnTest, NumberTextsCountTheSameInBothFigures)
 {
+    retypeMemberTrans("DATETIME", "TEXT");
     sql(QStringLiteral(
-        "CREATE TABLE T (ID INTEGER PRIMARY KEY, MemberNo INTEGER, TranDate DATETIME, Tranvalue1 TEXT,"
-        " Narrative TEXT, Account INTEGER);"
-        "INSERT INTO T SELECT * FROM MemberTrans; DROP TABLE MemberTrans; ALTER TABLE T RENAME TO "
-        "MemberTrans;"
         "INSERT INTO MemberTrans (MemberNo, TranDate, Tranvalue1, Narrative, Account) VALUES"
         " (1002, '2023-06-01', '0.004999999999999999', NULL, 2), (1002, '2023-06-02', '1', NULL, 2),"
         " (1007, '2023-05-01', '1e3', NULL, 2), (1007, '2023-06-01', char(9) || '5', NULL, 2);"));
