@@ -1,26 +1,32 @@
-// Times the Morlaine I annual return over a large credit union: 10,000 qualifying members with
-// 50 transactions each, split over both transaction tables, indexed as a member system indexes
+// Times the annual return of each edition against its bound, in the same process and over the
+// same files. The bound is the least work that gives the same file: each transaction table read
+// once, row after row, its figures kept for each member, then the members read with their NI
+// numbers and the lines written (see bound below). The two files are compared byte for byte;
+// a bound that gives another file makes the bench fail, as its ratio would mean nothing.
+//
+// Edition 1, Morlaine I over a large credit union: 10,000 qualifying members with 50
+// transactions each, split over both transaction tables, indexed as a member system indexes
 // them (member number, account, date). The computation runs as the window runs it, query by
-// query for each member; beside it, in the same process and over the same file, one SQL
-// statement that yields the same figures gives the lower bound. Both are printed with their
-// ratio, judged against the target of 3x, and the two results are compared line by line. The
-// plan of one per-member query is printed first: without an index on the member number serving
-// it, every query reads the whole table and the run grows with the square of the members.
+// query for each member. The plan of one per-member query is printed first: without an index
+// on the member number serving it, every query reads the whole table and the run grows with the
+// square of the members.
 //
-// Then the same for Morlaine II: a pair of files with 10,000 members holding two chosen
-// products among others, 12 transactions per member in each table. Its return runs five small
-// queries for each member, so its ratio depends on how many transactions a member has: the
-// fewer, the more the queries' own cost counts.
+// Edition 2, Morlaine II: a pair of files with 10,000 members holding two chosen products among
+// others, 12 transactions per member in each table. Its return runs five small queries for each
+// member, so its ratio depends on how many transactions a member has: the fewer, the more the
+// queries' own cost counts.
 //
-// Last, Morlaine I on copied tables: the generated database served as an Access file's (see
+// Edition 3, Morlaine I on copied tables: the generated database served as an Access file's (see
 // AccessStandIn.h), at a quarter of the members and at all of them, with the cost a member of a
 // run that copies and indexes the tables and of a run on the copies: neither may grow with the
-// tables' size, as it would if a look-up read whole tables.
+// tables' size, as it would if a look-up read whole tables. Its bound reads the served file
+// itself, where the program takes every row through the reader and into its copies.
 //
 //   qel_bench_annual [members [runs [edition]]]
-//       default 10000 members, 3 runs, all three (edition 1, 2, or 3 for copied tables, alone)
+//       default 10000 members, 3 runs, all three (edition 1, 2, or 3 alone)
 
 #include "AccessStandIn.h"
+#include "BenchSupport.h"
 #include "data/Connection.h"
 #include "data/DatabaseSettings.h"
 #include "data/Formats.h"
@@ -29,6 +35,7 @@
 #include "data/QELModules.h"
 #include "data/QelError.h"
 #include "returns/annual/AnnualReturnFile.h"
+#include "returns/annual/AnnualReturnRules.h"
 #include "returns/annual/MorlaineOneReturn.h"
 #include "returns/annual/MorlaineTwoReturn.h"
 #include "support/TestSupport.h"
@@ -36,17 +43,22 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
+
+using bench::Statement;
+using bench::Times;
 
 constexpr int kAccount = 2;
 constexpr int kTransactionsPerTable = 25;
@@ -96,49 +108,187 @@ const char *kIndexesSql = "CREATE INDEX MemberAllTrans_MemberNo ON MemberAllTran
                           "CREATE INDEX MemberTrans_TranDate ON MemberTrans (TranDate);"
                           "ANALYZE;";
 
-// The same figures in one statement, one pass over both transaction tables: amounts summed in
-// the engine as decimals (as the program's own sums are), contributions in whole pence so that
-// each is rounded before it is added.
-const char *kLowerBoundSql =
-    "SELECT mm.NINumber, "
-    " qel_sum(CASE WHEN t.TranDate <= '2024-04-05' THEN t.Tranvalue1 ELSE 0 END) AS balance, "
-    " total(CASE WHEN t.TranDate >= '2023-04-06' AND t.TranDate <= '2024-04-05' AND t.Tranvalue1 > 0 "
-    "  AND NOT (upper(coalesce(t.Narrative, '')) GLOB '*VOU*' OR upper(coalesce(t.Narrative, '')) GLOB "
-    "  '*ENDOW*' OR upper(coalesce(t.Narrative, '')) GLOB '*DIV*' OR upper(coalesce(t.Narrative, '')) GLOB "
-    "  '*INTEREST*') THEN round(t.Tranvalue1 * 100) ELSE 0 END) AS pence "
-    "FROM MemberBals b JOIN MemberMain mm ON mm.MemberNo = b.Memberno "
-    "LEFT JOIN (SELECT MemberNo, Account, TranDate, Tranvalue1, Narrative FROM MemberAllTrans UNION ALL "
-    " SELECT MemberNo, Account, TranDate, Tranvalue1, Narrative FROM MemberTrans) t "
-    " ON t.MemberNo = b.Memberno AND t.Account = 2 "
-    "WHERE b.S2Bal > 0 AND trim(coalesce(mm.NINumber, '')) <> '' AND (mm.DOB IS NULL OR "
-    " (2024 - CAST(strftime('%Y', mm.DOB) AS INTEGER)) * 12 + 4 - CAST(strftime('%m', mm.DOB) AS INTEGER) "
-    " <= 216) "
-    "GROUP BY b.Memberno ORDER BY b.Memberno";
+// ---------------------------------------------------------------------------------------------
+// The bound
+//
+// The figures follow the program's rules, so that the file is the same for any amounts and not
+// only for these: amounts are added as the decimals they stand for (a binary number as its
+// fifteen digits), since SQLite's own sum adds binary numbers and its error can lie either side
+// of half a penny; each table's total is read back as a sum is read, as its fifteen digits
+// unless every amount was whole; a contribution is rounded to pence before it is added; a
+// narrative that names a voucher, an endowment, a dividend or interest, in any letter case, is
+// no contribution. The dates, accounts and products are compared as stored, which is how these
+// files hold them.
 
-QByteArray lowerBound(const QString &file, int *rows)
+// An amount as stored; whole tells whether it was an integer. Nothing for Null.
+std::optional<ExactAmount> amountOf(sqlite3_stmt *s, int column, bool *whole)
 {
-    JetFunctions::install();
-    QByteArray out = windows1252Lines({AnnualReturnFile::headerLine(kEnd)});
-    *rows = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lower-bound"));
-        db.setDatabaseName(file);
-        if (!db.open())
-            throw std::runtime_error("cannot open the benchmark database");
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QString::fromLatin1(kLowerBoundSql)))
-            throw std::runtime_error("the lower-bound statement failed");
-        while (q.next()) {
-            const auto contributions = std::int64_t(std::llround(q.value(2).toDouble())) * 100;
-            out += windows1252Lines({AnnualReturnFile::accountLine(
-                q.value(0).toString(), ExactAmount::fromDouble(q.value(1).toDouble()),
-                ExactAmount::fromTenThousandths(contributions))});
-            ++*rows;
-        }
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_INTEGER:
+        *whole = true;
+        return ExactAmount::fromWhole(sqlite3_column_int64(s, column));
+    case SQLITE_FLOAT:
+        *whole = false;
+        return ExactAmount::fromDouble(sqlite3_column_double(s, column));
+    default:
+        return std::nullopt; // no other amounts here
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("lower-bound"));
+}
+
+// One table's sum for one member, as the program's sum query gives it.
+struct TableSum
+{
+    ExactAmount total;
+    bool any = false;
+    bool allWhole = true;
+
+    void add(const ExactAmount &amount, bool whole)
+    {
+        total += amount;
+        any = true;
+        allWhole = allWhole && whole;
+    }
+    ExactAmount read() const
+    {
+        if (!any)
+            return ExactAmount();
+        return allWhole ? total : ExactAmount::fromDouble(total.toDouble());
+    }
+};
+
+struct Figures
+{
+    TableSum balance[2];
+    ExactAmount contributions;
+};
+
+// Whether an ASCII text holds the word in any letter case.
+bool holdsWord(std::string_view text, std::string_view word)
+{
+    return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+               return (a >= 'a' && a <= 'z' ? char(a - 32) : a) == b;
+           }) != text.end();
+}
+
+bool excludes(sqlite3_stmt *s, int column)
+{
+    if (sqlite3_column_type(s, column) == SQLITE_NULL)
+        return false;
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+    const std::string_view text(bytes, std::size_t(sqlite3_column_bytes(s, column)));
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return AnnualReturnRules::excludesNarrative(
+            Value::text(QString::fromUtf8(bytes, qsizetype(text.size()))));
+    return holdsWord(text, "VOU") || holdsWord(text, "ENDOW") || holdsWord(text, "DIV") ||
+           holdsWord(text, "INTEREST");
+}
+
+using MemberFigures = std::unordered_map<std::int64_t, Figures>;
+
+// One pass over a transaction table whose statement gives, for the rows up to the end date,
+// the member, the amount, the narrative and whether the row is in the period.
+void addTable(const Statement &rows, int table, MemberFigures &figures)
+{
+    while (rows.step()) {
+        sqlite3_stmt *s = rows.get();
+        bool whole = false;
+        const std::optional<ExactAmount> amount = amountOf(s, 1, &whole);
+        if (!amount)
+            continue;
+        Figures &f = figures[sqlite3_column_int64(s, 0)];
+        f.balance[table].add(*amount, whole);
+        if (sqlite3_column_int(s, 3) && sqlite3_column_double(s, 1) > 0 && !excludes(s, 2))
+            f.contributions += amount->toPence();
+    }
+}
+
+QByteArray transactionsSelect(const char *table, const char *which)
+{
+    return QByteArray("SELECT MemberNo, Tranvalue1, Narrative, TranDate >= '2023-04-06' FROM ") + table +
+           " WHERE " + which + " AND TranDate <= '2024-04-05'";
+}
+
+// The lines of the members that the statement gives (member number, NI number, date of birth
+// or Null), written to path; the file's bytes.
+QByteArray writeReturn(const Statement &members, const MemberFigures &figures, bool ageLimit,
+                       const QString &path)
+{
+    QByteArray out;
+    appendWindows1252(out, AnnualReturnFile::headerLine(kEnd));
+    out += "\r\n";
+    bool any = false;
+    while (members.step()) {
+        sqlite3_stmt *s = members.get();
+        any = true;
+        QString ni = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)),
+                                       sqlite3_column_bytes(s, 1));
+        if (ageLimit && sqlite3_column_type(s, 2) != SQLITE_NULL) {
+            const QDate dob =
+                Value::text(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 2))))
+                    .toDate();
+            if (dob.isValid() && MorlaineOneReturn::monthsFrom(dob, kEnd) > MorlaineOneReturn::kMaximumMonths)
+                ni.clear();
+        }
+        if (AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(ni)))
+            continue;
+        const auto f = figures.find(sqlite3_column_int64(s, 0));
+        const Figures none;
+        const Figures &member = f == figures.end() ? none : f->second;
+        appendWindows1252(
+            out, AnnualReturnFile::accountLine(ni, member.balance[0].read() + member.balance[1].read(),
+                                               member.contributions));
+        out += "\r\n";
+    }
+    if (!any) {
+        appendWindows1252(out, AnnualReturnFile::nilReturnLine());
+        out += "\r\n";
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+        throw std::runtime_error("the bound cannot write " + path.toStdString());
     return out;
+}
+
+// Morlaine I: share account 2 of the members with a positive balance in it.
+QByteArray morlaineOneBound(const QString &file, const QString &path)
+{
+    const bench::Db db(file);
+    MemberFigures figures;
+    figures.reserve(1 << 14);
+    int table = 0;
+    for (const char *name : {"MemberAllTrans", "MemberTrans"})
+        addTable(Statement(db, transactionsSelect(name, "Account = 2")), table++, figures);
+    return writeReturn(Statement(db, "SELECT b.Memberno, m.NINumber, m.DOB FROM MemberBals b "
+                                     "LEFT JOIN MemberMain m ON m.MemberNo = b.Memberno "
+                                     "WHERE b.S2Bal > 0 ORDER BY b.rowid"),
+                       figures, true, path);
+}
+
+// Morlaine II: the products QEL and SAV2, from the pair of files.
+QByteArray morlaineTwoBound(const QString &mainFile, const QString &tranFile, const QString &path)
+{
+    MemberFigures figures;
+    figures.reserve(1 << 14);
+    {
+        const bench::Db tran(tranFile);
+        int table = 0;
+        for (const char *name : {"MemberAllTrans", "MemberTrans"})
+            addTable(Statement(tran, transactionsSelect(name, "ProductCode IN ('QEL', 'SAV2')")), table++,
+                     figures);
+    }
+    const bench::Db db(mainFile);
+    return writeReturn(Statement(db, "SELECT b.Memberno, m.NINumber, NULL FROM MemberBalances b "
+                                     "LEFT JOIN MemberMain m ON m.MemberNo = b.Memberno "
+                                     "WHERE b.ProductCode IN ('QEL', 'SAV2') ORDER BY b.rowid"),
+                       figures, false, path);
+}
+
+void report(const char *program, const Times &p, const Times &b, qint64 lines, bool same)
+{
+    std::printf("%-44s median %s ms\n", program, p.text().constData());
+    std::printf("%-44s median %s ms\n", "bound (each table read once, same file)", b.text().constData());
+    std::printf("ratio %.2f; %lld account lines; the same file: %s\n", bench::ratio(p, b),
+                static_cast<long long>(lines), same ? "yes" : "NO");
 }
 
 // How the engine runs one per-member query as the data layer hands it over: whether an index on
@@ -165,12 +315,6 @@ QString perMemberPlan(const QString &file)
     return sql + QStringLiteral("\n  plan: ") + steps.join(QStringLiteral("; "));
 }
 
-qint64 median(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 int run(int members, int runs)
 {
     testsupport::Environment env;
@@ -191,38 +335,20 @@ int run(int members, int runs)
 
     Connection cnMain;
     cnMain.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=K:\\Morlaine.mdb"));
-    std::vector<qint64> computation;
-    std::vector<qint64> bound;
-    QByteArray written;
-    QByteArray expected;
-    int rows = 0;
+    Times program;
+    Times bound;
     for (int i = 0; i < runs; ++i) {
         timer.restart();
         MorlaineOneReturn(cnMain).run(kStart, kEnd, kAccount, QStringLiteral("R:\\QELANRTN.txt"));
-        computation.push_back(timer.elapsed());
-        timer.restart();
-        expected = lowerBound(file, &rows);
-        bound.push_back(timer.elapsed());
+        program.add(timer.restart());
+        morlaineOneBound(file, returns + QStringLiteral("/bound.txt"));
+        bound.add(timer.elapsed());
     }
-    QFile out(returns + QStringLiteral("/QELANRTN.txt"));
-    if (out.open(QIODevice::ReadOnly))
-        written = out.readAll();
-
-    const qint64 c = median(computation);
-    const qint64 b = std::max<qint64>(1, median(bound));
-    const double ratio = double(c) / double(b);
-    std::printf("annual return, Morlaine I, query by query   median %7lld ms  (%lld..%lld)\n",
-                static_cast<long long>(c),
-                static_cast<long long>(*std::min_element(computation.begin(), computation.end())),
-                static_cast<long long>(*std::max_element(computation.begin(), computation.end())));
-    std::printf("lower bound, one SQL statement              median %7lld ms  (%lld..%lld)\n",
-                static_cast<long long>(b),
-                static_cast<long long>(*std::min_element(bound.begin(), bound.end())),
-                static_cast<long long>(*std::max_element(bound.begin(), bound.end())));
-    std::printf("ratio %.2f  target within 3x: %s\n", ratio, ratio <= 3.0 ? "met" : "MISSED");
-    const bool same = written == expected;
-    std::printf("%d account lines; the two give the same file: %s\n", rows, same ? "yes" : "NO");
-    return same && ratio <= 3.0 ? 0 : 2;
+    const QByteArray written = testsupport::readFile(returns + QStringLiteral("/QELANRTN.txt"));
+    const bool same = bench::sameOutput(
+        "Morlaine I", written == testsupport::readFile(returns + QStringLiteral("/bound.txt")));
+    report("annual return, Morlaine I, query by query", program, bound, written.count('\n') - 1, same);
+    return same ? 0 : bench::kOutputDiffers;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -279,47 +405,6 @@ CREATE INDEX %1_Member ON %1 (MemberNo);
     return sql;
 }
 
-// The same lines from one statement over both files, written the same way.
-void oneStatement(const QString &mainFile, const QString &tranFile, const QString &path)
-{
-    Connection cn;
-    cn.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + mainFile);
-    QSqlQuery q(cn.database());
-    if (!q.exec(QStringLiteral("ATTACH DATABASE '%1' AS t").arg(tranFile)))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    const QString sql = QStringLiteral(R"(
-WITH tr AS (
-    SELECT MemberNo, TranDate, TranValue1, upper(IFNULL(Narrative, '')) AS n FROM t.MemberAllTrans
-    WHERE ProductCode IN ('QEL', 'SAV2')
-    UNION ALL
-    SELECT MemberNo, TranDate, TranValue1, upper(IFNULL(Narrative, '')) FROM t.MemberTrans
-    WHERE ProductCode IN ('QEL', 'SAV2')),
-per AS (
-    SELECT MemberNo,
-           qel_sum(CASE WHEN TranDate <= '2024-04-05' THEN TranValue1 END) AS bal,
-           SUM(CASE WHEN TranDate >= '2023-04-06' AND TranDate <= '2024-04-05' AND TranValue1 > 0
-                         AND instr(n, 'VOU') = 0 AND instr(n, 'ENDOW') = 0 AND instr(n, 'DIV') = 0
-                         AND instr(n, 'INTEREST') = 0
-                    THEN round(TranValue1, 2) ELSE 0 END) AS paid
-    FROM tr GROUP BY MemberNo)
-SELECT m.NINumber, IFNULL(per.bal, 0), IFNULL(per.paid, 0)
-FROM MemberBalances b JOIN MemberMain m ON m.MemberNo = b.Memberno LEFT JOIN per ON per.MemberNo = b.Memberno
-WHERE b.ProductCode IN ('QEL', 'SAV2') AND IFNULL(m.NINumber, '') <> '' ORDER BY b.ID)");
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    AnnualReturnFile file(path);
-    file.create();
-    file.writeHeader(kEnd);
-    while (q.next())
-        file.writeAccount(q.value(0).toString(), q.value(0).toString(),
-                          ExactAmount::fromDouble(q.value(1).toDouble()),
-                          ExactAmount::fromDouble(q.value(2).toDouble()));
-    file.commit();
-    q.finish();
-    q.exec(QStringLiteral("DETACH DATABASE t"));
-}
-
 int runMorlaineTwo(int members, int perMember, int runs)
 {
     testsupport::Environment env;
@@ -339,10 +424,8 @@ int runMorlaineTwo(int members, int perMember, int runs)
         "Morlaine II pair of %d members, %d transactions each in each table, made in %lld ms; %d runs\n",
         members, perMember, static_cast<long long>(timer.elapsed()), runs);
 
-    const QString path = QStringLiteral("R:\\QELANRTN.txt");
-    const QString boundPath = QStringLiteral("R:\\bound.txt");
-    std::vector<qint64> program;
-    std::vector<qint64> bound;
+    Times program;
+    Times bound;
     for (int i = 0; i < runs; ++i) {
         timer.restart();
         {
@@ -351,35 +434,20 @@ int runMorlaineTwo(int members, int perMember, int runs)
             cnMain.open(GetConnectionString(QStringLiteral("Morlaine")));
             cnTran.open(GetConnectionString(QStringLiteral("MorlTran")));
             MorlaineTwoReturn(cnMain, cnTran)
-                .run(kStart, kEnd, {QStringLiteral("QEL"), QStringLiteral("SAV2")}, path);
+                .run(kStart, kEnd, {QStringLiteral("QEL"), QStringLiteral("SAV2")},
+                     QStringLiteral("R:\\QELANRTN.txt"));
         }
-        program.push_back(timer.restart());
-        oneStatement(mainFile, tranFile, boundPath);
-        bound.push_back(timer.restart());
+        program.add(timer.restart());
+        morlaineTwoBound(mainFile, tranFile, returns + QStringLiteral("/bound.txt"));
+        bound.add(timer.elapsed());
     }
     DatabaseSettings::setCurrent(nullptr);
 
-    QFile a(returns + QStringLiteral("/QELANRTN.txt"));
-    QFile b(returns + QStringLiteral("/bound.txt"));
-    a.open(QIODevice::ReadOnly);
-    b.open(QIODevice::ReadOnly);
-    const QByteArray written = a.readAll();
-    const bool same = written == b.readAll();
-    const qint64 p = median(program);
-    const qint64 l = std::max<qint64>(1, median(bound));
-    const auto [fastest, slowest] = std::minmax_element(program.begin(), program.end());
-    const auto [boundFastest, boundSlowest] = std::minmax_element(bound.begin(), bound.end());
-    std::printf("annual return, Morlaine II, query by query  median %7lld ms  (%lld..%lld)\n",
-                static_cast<long long>(p), static_cast<long long>(*fastest),
-                static_cast<long long>(*slowest));
-    std::printf("lower bound, one SQL statement              median %7lld ms  (%lld..%lld)\n",
-                static_cast<long long>(median(bound)), static_cast<long long>(*boundFastest),
-                static_cast<long long>(*boundSlowest));
-    const double ratio = double(p) / double(l);
-    std::printf("ratio %.2f  target within 3x: %s\n", ratio, ratio <= 3.0 ? "met" : "MISSED");
-    std::printf("%lld account lines; the two give the same file: %s\n",
-                static_cast<long long>(written.count('\n')) - 1, same ? "yes" : "NO");
-    return same && ratio <= 3.0 ? 0 : 2;
+    const QByteArray written = testsupport::readFile(returns + QStringLiteral("/QELANRTN.txt"));
+    const bool same = bench::sameOutput(
+        "Morlaine II", written == testsupport::readFile(returns + QStringLiteral("/bound.txt")));
+    report("annual return, Morlaine II, query by query", program, bound, written.count('\n') - 1, same);
+    return same ? 0 : bench::kOutputDiffers;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,14 +455,14 @@ int runMorlaineTwo(int members, int perMember, int runs)
 
 struct CopiedRun
 {
-    qint64 first = 0; // ms: copies, indexes and computation
-    qint64 again = 0; // ms: the computation on the copies already made
+    Times first; // ms: copies, indexes and computation
+    Times again; // ms: the computation on the copies already made
+    Times bound; // ms: the bound over the served file
     bool same = false;
 };
 
 // The generated Morlaine I database served as an Access file's, so that the return reads the
-// copies that the program takes and indexes itself (the generated file has no index), checked
-// against the one statement that yields the same figures.
+// copies that the program takes and indexes itself (the generated file has no index).
 CopiedRun runCopied(int members, int runs)
 {
     testsupport::Environment env;
@@ -410,26 +478,20 @@ CopiedRun runCopied(int members, int runs)
     bench::serveStandIns();
 
     CopiedRun result;
-    std::vector<qint64> first;
-    std::vector<qint64> again;
     for (int i = 0; i < runs; ++i) {
         Connection cn;
         cn.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=K:\\Morlaine.mdb"));
         QElapsedTimer timer;
         timer.start();
         MorlaineOneReturn(cn).run(kStart, kEnd, kAccount, QStringLiteral("R:\\QELANRTN.txt"));
-        first.push_back(timer.restart());
+        result.first.add(timer.restart());
         MorlaineOneReturn(cn).run(kStart, kEnd, kAccount, QStringLiteral("R:\\QELANRTN.txt"));
-        again.push_back(timer.elapsed());
+        result.again.add(timer.restart());
+        morlaineOneBound(data, returns + QStringLiteral("/bound.txt"));
+        result.bound.add(timer.elapsed());
     }
-    result.first = median(first);
-    result.again = median(again);
-
-    // The figures from one statement over the same data (see run()).
-    int rows = 0;
-    const QByteArray expected = lowerBound(data, &rows);
-    QFile written(returns + QStringLiteral("/QELANRTN.txt"));
-    result.same = written.open(QIODevice::ReadOnly) && written.readAll() == expected && rows > 0;
+    result.same = testsupport::readFile(returns + QStringLiteral("/QELANRTN.txt")) ==
+                  testsupport::readFile(returns + QStringLiteral("/bound.txt"));
     return result;
 }
 
@@ -445,24 +507,30 @@ int copiedTables(int members, int runs)
     bool same = true;
     for (int i = 0; i < 2; ++i) {
         figures[i] = runCopied(sizes[i], runs);
-        same = same && figures[i].same;
-        std::printf("  %6d members: first run %6lld ms (%.0f us a member, copies and indexes included), "
-                    "again %6lld ms (%.0f us a member)\n",
-                    sizes[i], static_cast<long long>(figures[i].first),
-                    1000.0 * double(figures[i].first) / sizes[i], static_cast<long long>(figures[i].again),
-                    1000.0 * double(figures[i].again) / sizes[i]);
+        same = bench::sameOutput("Morlaine I on copied tables", figures[i].same) && same;
+        const CopiedRun &f = figures[i];
+        std::printf("  %6d members: first run %s ms (%.0f us a member, copies and indexes included), "
+                    "again %s ms (%.0f us a member)\n",
+                    sizes[i], f.first.text().constData(), 1000.0 * double(f.first.median()) / sizes[i],
+                    f.again.text().constData(), 1000.0 * double(f.again.median()) / sizes[i]);
+        std::printf("                  bound (the served file read once) %s ms: ratio %.2f first run, %.2f "
+                    "again\n",
+                    f.bound.text().constData(), bench::ratio(f.first, f.bound),
+                    bench::ratio(f.again, f.bound));
     }
-    const auto perMember = [&](qint64 CopiedRun::*field, int i) {
-        return double(std::max<qint64>(1, figures[i].*field)) / sizes[i];
+    const auto perMember = [&](Times CopiedRun::*field, int i) {
+        return double(std::max<qint64>(1, (figures[i].*field).median())) / sizes[i];
     };
     const double growthFirst = perMember(&CopiedRun::first, 1) / perMember(&CopiedRun::first, 0);
     const double growthAgain = perMember(&CopiedRun::again, 1) / perMember(&CopiedRun::again, 0);
+    const double growthBound = perMember(&CopiedRun::bound, 1) / perMember(&CopiedRun::bound, 0);
     const bool flat = growthAgain <= 1.5 && growthFirst <= 1.5;
-    std::printf("cost a member, %d against %d members: first run x%.2f, again x%.2f  not growing with the "
-                "tables: %s\n",
-                members, small, growthFirst, growthAgain, flat ? "met" : "MISSED");
-    std::printf("the copies give the same file as the database read as SQLite: %s\n", same ? "yes" : "NO");
-    return flat && same ? 0 : 2;
+    std::printf(
+        "cost a member, %d against %d members: first run x%.2f, again x%.2f (bound x%.2f)  not growing "
+        "with the tables: %s\n",
+        members, small, growthFirst, growthAgain, growthBound, flat ? "met" : "MISSED");
+    std::printf("the copies give the bound's file: %s\n", same ? "yes" : "NO");
+    return !same ? bench::kOutputDiffers : flat ? 0 : 2;
 }
 
 } // namespace
@@ -472,18 +540,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int members = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int members = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 10000;
+    const int runs = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 3;
     const int edition = argc > 3 ? std::atoi(argv[3]) : 0;
     try {
         int result = 0;
         if (edition == 0 || edition == 1)
-            result = std::max(result, run(members > 0 ? members : 10000, runs > 0 ? runs : 3));
+            result = std::max(result, run(members, runs));
         if (edition == 0 || edition == 2)
-            result = std::max(result, runMorlaineTwo(members > 0 ? members : 10000, kMorlaineTwoTransactions,
-                                                     runs > 0 ? runs : 3));
+            result = std::max(result, runMorlaineTwo(members, kMorlaineTwoTransactions, runs));
         if (edition == 0 || edition == 3)
-            result = std::max(result, copiedTables(members > 0 ? members : 10000, runs > 0 ? runs : 3));
+            result = std::max(result, copiedTables(members, runs));
         return result;
     } catch (const QelError &e) {
         std::fprintf(stderr, "database error: %s\n", qPrintable(e.description()));

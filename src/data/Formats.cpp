@@ -399,6 +399,14 @@ ExactAmount ExactAmount::fromDouble(double value)
         a.m_units = value < 0 ? -kBeyond : kBeyond;
         return a;
     }
+    // Most stored amounts are whole ten-thousandths t with fewer than sixteen digits: v is the
+    // double nearest to t / 10^4 (the division is correctly rounded), and fifteen digits give
+    // that decimal back, so it is v's own.
+    if (std::fabs(value) < 1e11) {
+        const double scaled = std::nearbyint(value * 10000.0);
+        if (scaled / 10000.0 == value)
+            return fromTenThousandths(std::int64_t(scaled));
+    }
     // "-d.dddddddddddddde+xx": fifteen significant digits, correctly rounded. Sums read every
     // stored amount this way, so no QString is made.
     char text[32];
@@ -527,6 +535,12 @@ std::optional<std::int64_t> ExactAmount::toTenThousandths() const
 
 QString ExactAmount::toText() const
 {
+    // Whole ten-thousandths that a double holds exactly: one correctly rounded division gives
+    // the nearest double, as the text below does.
+    constexpr Units exactInDouble = Units(1) << 53;
+    if (m_units % kPerTenThousandth == 0 && m_units / kPerTenThousandth < exactInDouble &&
+        m_units / kPerTenThousandth > -exactInDouble)
+        return double(std::int64_t(m_units / kPerTenThousandth)) / 10000.0;
     const Units magnitude = m_units < 0 ? -m_units : m_units;
     QString text = QString::number(quint64(magnitude / kPerUnit));
     if (const quint64 fraction = quint64(magnitude % kPerUnit)) {

@@ -2,6 +2,7 @@
 #include "data/QelError.h"
 #include "data/StoredForm.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <limits>
@@ -182,6 +183,43 @@ TEST(ExactAmount, SumsStayExactUntilRounded)
     EXPECT_EQ(real(1001.5).toAmount()->toWhole(), std::nullopt);
     EXPECT_EQ(real(1001.00001).toAmount()->toWhole(), std::nullopt);
     EXPECT_EQ(text("99999999999999999999").toAmount()->toWhole(), std::nullopt);
+}
+
+// A binary number is the decimal of its fifteen significant digits, and an amount goes back to
+// the binary number nearest to it, whether or not it is whole ten-thousandths.
+TEST(ExactAmount, BinaryNumbersAreTheirFifteenDigits)
+{
+    const struct
+    {
+        double binary;
+        const char *decimal;
+    } cases[] = {
+        {2.675, "2.675"},
+        {-2.675, "-2.675"},
+        {0.1 + 0.2, "0.3"},
+        {2.004999, "2.004999"},
+        {0.00001, "0.00001"},
+        {-0.00005, "-0.00005"},
+        {99999999999.9999, "99999999999.9999"},
+        {100000000000.1234, "100000000000.123"},
+        {123456789.125, "123456789.125"},
+        {22.156 + -0.001, "22.155"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {-0.0, "0"},
+        {922337203685477.0, "922337203685477"},
+    };
+    for (const auto &c : cases) {
+        const ExactAmount fromBinary = ExactAmount::fromDouble(c.binary);
+        const ExactAmount fromDigits = ExactAmount::fromText(QString::fromLatin1(c.decimal)).value();
+        EXPECT_EQ(fromBinary, fromDigits) << c.decimal;
+        EXPECT_EQ(fromDigits.toDouble(), std::strtod(c.decimal, nullptr)) << c.decimal;
+    }
+    // Exact amounts beyond fifteen digits, and beyond what a double holds exactly.
+    for (const char *digits :
+         {"0.30000000000000004", "12345678901234.5678", "-900719925474.0993", "922337203685477.5807"})
+        EXPECT_EQ(ExactAmount::fromText(QString::fromLatin1(digits))->toDouble(),
+                  std::strtod(digits, nullptr))
+            << digits;
 }
 
 // A date column declared TEXT, or without a type, gives texts; where a date is needed, a text in

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/QelError.h"
+#include "data/ReadSnapshot.h"
 #include "data/Recordset.h"
 #include "returns/annual/AnnualReturnFile.h"
 #include "returns/annual/AnnualReturnRules.h"
@@ -93,6 +94,9 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
 {
     AnnualReturnFile file(path);
     file.create();
+
+    // One state of the database for the whole run, and one read lock instead of one per query.
+    const ReadSnapshot snapshot(m_cnMain);
 
     Recordset members;
     runQuery(members, memberQuery(account), m_cnMain);

@@ -139,6 +139,24 @@ TEST_F(MorlaineOneReturnTest, AStartAfterTheEndLeavesOnlyTheBalances)
                                                }));
 }
 
+// The member system may post while the return runs (a write-ahead log lets it): the run reads the
+// database as it stood when it began.
+TEST_F(MorlaineOneReturnTest, ThePostingsOfOtherProgramsDuringTheRunAreNotRead)
+{
+    cnMain.close();
+    sql(QStringLiteral("PRAGMA journal_mode = WAL;"));
+    cnMain.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=K:\\Morlaine.mdb"));
+    int members = 0;
+    MorlaineOneReturn(cnMain).run(kStart, kEnd, 2, kReturn, {}, [&] {
+        if (++members == 1)
+            sql(QStringLiteral("INSERT INTO MemberTrans (MemberNo, TranDate, Tranvalue1, Narrative, Account) "
+                               "VALUES (1002, '2023-06-01', 1000, 'Cash', 2);"));
+    });
+    const std::string text = fileText(returns + QStringLiteral("/QELANRTN.txt"));
+    EXPECT_TRUE(has(text, "Account|JC234567B|2|y|125.00|0.00|25.00\r\n")) << text;
+    EXPECT_TRUE(has(run(2), "Account|JC234567B|2|y|1125.00|0.00|1025.00\r\n")); // the next run reads it
+}
+
 TEST_F(MorlaineOneReturnTest, DatesOfBirthHeldAsTextTakePartInTheAgeTest)
 {
     sql(QStringLiteral("CREATE TABLE MemberMainText (MemberNo INTEGER, DOB TEXT, NINumber TEXT);"
