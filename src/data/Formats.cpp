@@ -535,12 +535,6 @@ std::optional<std::int64_t> ExactAmount::toTenThousandths() const
 
 QString ExactAmount::toText() const
 {
-    // Whole ten-thousandths that a double holds exactly: one correctly rounded division gives
-    // the nearest double, as the text below does.
-    constexpr Units exactInDouble = Units(1) << 53;
-    if (m_units % kPerTenThousandth == 0 && m_units / kPerTenThousandth < exactInDouble &&
-        m_units / kPerTenThousandth > -exactInDouble)
-        return double(std::int64_t(m_units / kPerTenThousandth)) / 10000.0;
     const Units magnitude = m_units < 0 ? -m_units : m_units;
     QString text = QString::number(quint64(magnitude / kPerUnit));
     if (const quint64 fraction = quint64(magnitude % kPerUnit)) {
@@ -554,6 +548,12 @@ QString ExactAmount::toText() const
 
 double ExactAmount::toDouble() const
 {
+    // Whole ten-thousandths that a double holds exactly: one correctly rounded division gives
+    // the nearest double, as the text does.
+    constexpr Units exactInDouble = Units(1) << 53;
+    if (m_units % kPerTenThousandth == 0 && m_units / kPerTenThousandth < exactInDouble &&
+        m_units / kPerTenThousandth > -exactInDouble)
+        return double(std::int64_t(m_units / kPerTenThousandth)) / 10000.0;
     // Written out in decimal and read back, so that the nearest double is chosen exactly.
     return toText().toDouble();
 }
