@@ -1077,8 +1077,7 @@ QString translate(const QString &sql, const QList<bool> &plainParameters)
             suffix[sig.at(partner.at(p + 1))] += QStringLiteral(" IS NULL)");
         } else if (p + 1 < sig.size() && partner.at(p + 1) > p && isWord(t, "ISDATE")) {
             // Jet's IsDate(x): a date, or a text that the program reads as one.
-            text[i] = QStringLiteral("(qel_date");
-            suffix[sig.at(partner.at(p + 1))] += QStringLiteral(" IS NOT NULL)");
+            text[i] = QStringLiteral("qel_isdate");
         } else if (p + 1 < sig.size() && partner.at(p + 1) > p && isWord(t, "NZ")) {
             text[i] = QStringLiteral("ifnull");
         } else if (p + 1 < sig.size() && partner.at(p + 1) > p && isWord(t, "SUM")) {

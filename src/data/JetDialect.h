@@ -19,7 +19,7 @@
 // - a column compared with numbers (= <> < <= > >=, BETWEEN, IN) compares as numbers also where
 //   it holds a text that reads as one ("0.00"); an index on it still serves its numbers;
 // - the words True and False become 1 and 0; Jet's IsNull(x) and Nz(x, y) become SQLite's, and
-//   IsDate(x) is true where qel_date(x) reads a date;
+//   IsDate(x) becomes qel_isdate(x);
 //   Sum(x) becomes qel_sum(x), which adds the values as decimals (JetFunctions);
 // - text compares and sorts without regard to letter case: COLLATE NOCASE goes on the left
 //   operand of every comparison (=, <>, !=, <, <=, >, >=, IN, BETWEEN) and on every ORDER BY and

@@ -74,6 +74,18 @@ void date(sqlite3_context *context, int, sqlite3_value **arguments)
     sqlite3_result_text(context, stored.constData(), int(stored.size()), SQLITE_TRANSIENT);
 }
 
+// Whether qel_date reads a point in time in the value, without making its text: 1 or 0.
+void isDate(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    sqlite3_value *value = arguments[0];
+    bool date = false;
+    if (sqlite3_value_type(value) == SQLITE_TEXT) {
+        date = storedFormLength(sqlite3_value_text(value), sqlite3_value_bytes(value)) > 0 ||
+               Value::text(textOf(value)).toDateTime().isValid();
+    }
+    sqlite3_result_int(context, date ? 1 : 0);
+}
+
 std::string_view bytesOf(sqlite3_value *value)
 {
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
@@ -226,7 +238,8 @@ int addFunctions(sqlite3 *db, char **, const sqlite3_api_routines *)
 {
     // Not deterministic: a two-digit year is read by the clock's year.
     constexpr int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
-    for (const auto &[name, function] : {std::pair{"qel_date", &date}, std::pair{"qel_number", &number}}) {
+    for (const auto &[name, function] :
+         {std::pair{"qel_date", &date}, std::pair{"qel_isdate", &isDate}, std::pair{"qel_number", &number}}) {
         const int rc =
             sqlite3_create_function_v2(db, name, 1, flags, nullptr, function, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)

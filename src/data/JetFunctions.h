@@ -5,6 +5,7 @@
 // - qel_date(x): the point in time that a text names (a stored date form or a day-first date, as
 //   Value::toDateTime reads it) in the stored form "yyyy-mm-dd[ hh:mm:ss[.fff]]", whose texts
 //   sort as their points in time do; Null for any other text, for a number and for Null.
+// - qel_isdate(x): 1 where qel_date(x) is a point in time, else 0 (Jet's IsDate).
 // - qel_number(x): a number as it is; a text that is wholly a number (as ExactAmount::fromText
 //   reads it: blanks around it, an exponent), that number with every digit it has; Null for
 //   anything else.

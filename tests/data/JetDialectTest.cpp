@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         Translation{"is_null", "SELECT IIF(ISNULL(a), 0, a), Nz(IsNull(b), c) FROM T",
                     "SELECT IIF(((a) IS NULL), 0, a), ifnull(((b) IS NULL), c) FROM T"},
         Translation{"is_date", "SELECT d FROM T WHERE d Is Not Null And Not IsDate(d)",
-                    "SELECT d FROM T WHERE d Is Not Null And Not (qel_date(d) IS NOT NULL)"},
+                    "SELECT d FROM T WHERE d Is Not Null And Not qel_isdate(d)"},
         // True and False, not inside strings or names.
         Translation{"booleans", "SELECT * FROM Qelmoras WHERE RecordOutput = False ORDER BY Entity, CRN;",
                     "SELECT * FROM Qelmoras WHERE RecordOutput = 0 ORDER BY Entity COLLATE NOCASE, CRN "

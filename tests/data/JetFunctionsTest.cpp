@@ -184,14 +184,21 @@ TEST(NumberTexts, NoValueIsSqueezedToALimit)
     }
 }
 
-// A stored date text whose year is no digits is no date, as the program reads it.
+// A stored date text whose year is no digits is no date, as the program reads it; qel_isdate
+// says of a value what qel_date reads in it.
 TEST(QelDate, AYearOfOtherCharactersIsNoDate)
 {
-    for (const char *text : {"2!24-03-15", "abcd-03-15 00:00:00", "-024-03-15", "0000-03-15"})
+    for (const char *text : {"2!24-03-15", "abcd-03-15 00:00:00", "-024-03-15", "0000-03-15"}) {
         EXPECT_TRUE(evaluate(QStringLiteral("qel_date('%1')").arg(QLatin1String(text))).value.isNull())
             << text;
+        EXPECT_EQ(evaluate(QStringLiteral("qel_isdate('%1')").arg(QLatin1String(text))).value, 0) << text;
+    }
     EXPECT_EQ(evaluate(QStringLiteral("qel_date('2024-03-15 00:00:00')")).value,
               QStringLiteral("2024-03-15"));
+    for (const char *date : {"'2024-03-15 00:00:00'", "'15/03/2024'", "'2024-03-15T10:00:00Z'"})
+        EXPECT_EQ(evaluate(QStringLiteral("qel_isdate(%1)").arg(QLatin1String(date))).value, 1) << date;
+    for (const char *other : {"NULL", "45000", "'31/02/2024'", "''"})
+        EXPECT_EQ(evaluate(QStringLiteral("qel_isdate(%1)").arg(QLatin1String(other))).value, 0) << other;
 }
 
 } // namespace

@@ -54,6 +54,12 @@ ExactAmount contribution(const Value &tranValue, const Value &narrative)
     return tranValue.toAmount().value_or(ExactAmount()).toPence();
 }
 
+QString undatedTransactionsQuery()
+{
+    return QStringLiteral(
+        "Select TranDate from MemberAllTrans where TranDate Is Not Null and Not IsDate(TranDate) ;");
+}
+
 QString undatedRefusal(const Value &tranDate)
 {
     return QStringLiteral("the date \"%1\" of a transaction is no date, so the transaction would be left "

@@ -30,6 +30,9 @@ bool excludesNarrative(const Value &narrative);
 // stored value, or 0 when its narrative excludes it or it is no number.
 ExactAmount contribution(const Value &tranValue, const Value &narrative);
 
+// Any transaction (MemberAllTrans) whose date is no date, whoever's it is: rare, so that a
+// member's own are looked for only where a table holds one.
+QString undatedTransactionsQuery();
 // Why a member's return cannot be written when one of their transactions has a date that is no
 // date: it would be counted in neither the balance nor the contributions.
 QString undatedRefusal(const Value &tranDate);

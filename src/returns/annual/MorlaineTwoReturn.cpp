@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QVariantList>
+#include <optional>
 
 namespace {
 
@@ -205,7 +206,19 @@ void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringL
     Query contributions2{m_tran, SQLTranslate(secondTableQuery(contributionsQuery(n, start, end)), false)};
     Query person{m_main, niQuery()};
     // On SQL Server a date column holds nothing but dates; in a database file a text can sit there.
-    const bool datesMayBeTexts = m_tran.dialect() == Connection::Dialect::Jet;
+    // Such a date is rare: each member's transactions are looked through for one only where a
+    // table holds one at all, which is asked once a member gets a line.
+    std::optional<bool> undatedRows;
+    if (m_tran.dialect() != Connection::Dialect::Jet)
+        undatedRows = false;
+    const auto anyUndated = [&] {
+        const QString any = AnnualReturnRules::undatedTransactionsQuery();
+        for (const QString &sql : {any, secondTableQuery(any)}) {
+            if (!Query(m_tran, sql).run({}, QString()).eof())
+                return true;
+        }
+        return false;
+    };
     Query undated1{m_tran, undatedQuery(n)};
     Query undated2{m_tran, secondTableQuery(undatedQuery(n))};
 
@@ -227,12 +240,14 @@ void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringL
         person.run({m}, member);
         if (!person.eof())
             figures.ni = person.field(QStringLiteral("NINumber")).toText();
-        if (datesMayBeTexts && !AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(figures.ni))) {
-            for (Query *rows : {&undated1, &undated2}) {
-                if (!rows->run(sumParameters, member).eof()) {
-                    figures.undated = rows->field(QStringLiteral("TranDate"));
-                    break;
-                }
+        if (AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(figures.ni)))
+            return figures;
+        if (!undatedRows)
+            undatedRows = anyUndated();
+        for (Query *rows : {&undated1, &undated2}) {
+            if (*undatedRows && !rows->run(sumParameters, member).eof()) {
+                figures.undated = rows->field(QStringLiteral("TranDate"));
+                break;
             }
         }
         return figures;
