@@ -16,7 +16,7 @@ using AnnualReturnRules::sqlDate;
 
 // Runs one query, or the same query again with a new member number; a failure names the query,
 // so that the user sees which table or column is missing, and the member whose rows it read.
-void runQuery(Recordset &rs, const QString &sql, Connection &cn, const QVariantList &parameters = {})
+Recordset &runQuery(Recordset &rs, const QString &sql, Connection &cn, const QVariantList &parameters = {})
 {
     try {
         if (rs.isOpen())
@@ -30,6 +30,7 @@ void runQuery(Recordset &rs, const QString &sql, Connection &cn, const QVariantL
         throw QelError(e.number(), e.source(),
                        QStringLiteral("%1 (in the query \"%2\"%3)").arg(e.description(), sql, member));
     }
+    return rs;
 }
 
 // The member number a value holds: a whole number, or a text or binary number that reads as one.
@@ -181,10 +182,7 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
             if (!undatedRows)
                 undatedRows = anyUndated();
             for (Query &rows : undated) {
-                if (!*undatedRows)
-                    break;
-                runQuery(rows.rs, rows.sql, m_cnMain, m);
-                if (!rows.rs.eof())
+                if (*undatedRows && !runQuery(rows.rs, rows.sql, m_cnMain, m).eof())
                     file.refuse(QString::number(*number),
                                 AnnualReturnRules::undatedRefusal(rows.rs.field(QStringLiteral("TranDate"))));
             }
