@@ -157,7 +157,7 @@ double Value::toDouble() const
         const std::optional<ExactAmount> number = ExactAmount::fromText(m_text);
         if (!number)
             return 0.0;
-        // C locale, whatever the machine's
+        // Beyond an exact amount, the text's own binary reading (C locale, whatever the machine's).
         return number->isBeyond() ? m_text.trimmed().toDouble() : number->toDouble();
     }
     default:

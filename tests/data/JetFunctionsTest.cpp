@@ -8,26 +8,41 @@
 
 namespace {
 
-// qel_sum over the values of one column, as SQLite gives its result back.
-QVariant sumOf(const char *values)
+// One expression evaluated by SQLite with the functions installed: its value, or the error that
+// ended the statement.
+struct Evaluated
+{
+    QVariant value;
+    QString error;
+};
+
+Evaluated evaluate(const QString &expression)
 {
     JetFunctions::install();
-    QVariant result;
+    Evaluated result;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sums"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("one"));
         db.setDatabaseName(QStringLiteral(":memory:"));
         EXPECT_TRUE(db.open());
         QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(QStringLiteral("CREATE TABLE t (x)")));
-        if (*values) {
-            EXPECT_TRUE(q.exec(QStringLiteral("INSERT INTO t VALUES ") + QString::fromUtf8(values)));
-        }
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT qel_sum(x) FROM t")));
-        EXPECT_TRUE(q.next());
-        result = q.value(0);
+        if (q.exec(QStringLiteral("SELECT ") + expression) && q.next())
+            result.value = q.value(0);
+        else
+            result.error = q.lastError().databaseText();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("sums"));
+    QSqlDatabase::removeDatabase(QStringLiteral("one"));
     return result;
+}
+
+// qel_sum over the values of one column (a VALUES list such as "(1), ('2')"), as SQLite gives
+// its result back.
+QVariant sumOf(const char *values)
+{
+    const QString rows = *values ? QStringLiteral("(VALUES %1)").arg(QString::fromUtf8(values))
+                                 : QStringLiteral("(SELECT NULL AS column1 WHERE 0)");
+    const Evaluated got = evaluate(QStringLiteral("qel_sum(column1) FROM ") + rows);
+    EXPECT_TRUE(got.error.isEmpty()) << values << ": " << got.error.toStdString();
+    return got.value;
 }
 
 TEST(QelSum, AddsTheStoredValuesAsDecimals)
@@ -59,32 +74,6 @@ TEST(QelSum, IntegersGiveAnIntegerAndNoValueGivesNull)
     EXPECT_EQ(whole.toLongLong(), 6);
     EXPECT_TRUE(sumOf("").isNull());
     EXPECT_TRUE(sumOf("(NULL), (NULL)").isNull());
-}
-
-// One expression evaluated by SQLite with the functions installed: its value, or the error that
-// ended the statement.
-struct Evaluated
-{
-    QVariant value;
-    QString error;
-};
-
-Evaluated evaluate(const QString &expression)
-{
-    JetFunctions::install();
-    Evaluated result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("one"));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT ") + expression) && q.next())
-            result.value = q.value(0);
-        else
-            result.error = q.lastError().databaseText();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("one"));
-    return result;
 }
 
 // The expression gives the value without an error (invalid: Null).

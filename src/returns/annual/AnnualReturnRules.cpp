@@ -1,6 +1,8 @@
 #include "returns/annual/AnnualReturnRules.h"
 
 #include "data/Formats.h"
+#include "data/QelError.h"
+#include "data/Recordset.h"
 
 #include <QRegularExpression>
 
@@ -54,10 +56,22 @@ ExactAmount contribution(const Value &tranValue, const Value &narrative)
     return tranValue.toAmount().value_or(ExactAmount()).toPence();
 }
 
-QString undatedTransactionsQuery()
+bool holdsUndatedTransactions(Connection &cn)
 {
-    return QStringLiteral(
+    const QString any = QStringLiteral(
         "Select TranDate from MemberAllTrans where TranDate Is Not Null and Not IsDate(TranDate) ;");
+    for (const QString &sql : {any, secondTableQuery(any)}) {
+        Recordset rows;
+        try {
+            rows.open(sql, cn, Recordset::CursorType::ForwardOnly, Recordset::LockType::ReadOnly);
+        } catch (const QelError &e) {
+            throw QelError(e.number(), e.source(),
+                           QStringLiteral("%1 (in the query \"%2\")").arg(e.description(), sql));
+        }
+        if (!rows.eof())
+            return true;
+    }
+    return false;
 }
 
 QString undatedRefusal(const Value &tranDate)

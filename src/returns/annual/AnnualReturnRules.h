@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+class Connection;
+
 // The rules that both editions' returns and the annual return window share.
 namespace AnnualReturnRules {
 
@@ -30,9 +32,10 @@ bool excludesNarrative(const Value &narrative);
 // stored value, or 0 when its narrative excludes it or it is no number.
 ExactAmount contribution(const Value &tranValue, const Value &narrative);
 
-// Any transaction (MemberAllTrans) whose date is no date, whoever's it is: rare, so that a
-// member's own are looked for only where a table holds one.
-QString undatedTransactionsQuery();
+// Whether either transaction table on cn holds a transaction whose date is no date, whoever's
+// it is: rare, so that a member's own are looked for only where a table holds one. A failure
+// raises QelError naming the query.
+bool holdsUndatedTransactions(Connection &cn);
 // Why a member's return cannot be written when one of their transactions has a date that is no
 // date: it would be counted in neither the balance nor the contributions.
 QString undatedRefusal(const Value &tranDate);

@@ -128,16 +128,6 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
     // A date that is no date is rare: each member's transactions are looked through for one only
     // where a table holds one at all, which is asked once a member gets a line.
     std::optional<bool> undatedRows;
-    const auto anyUndated = [&] {
-        const QString any = AnnualReturnRules::undatedTransactionsQuery();
-        for (const QString &sql : {any, AnnualReturnRules::secondTableQuery(any)}) {
-            Recordset rows;
-            runQuery(rows, sql, m_cnMain);
-            if (!rows.eof())
-                return true;
-        }
-        return false;
-    };
     Query undated[2];
     undated[0].sql = undatedQuery(account);
     undated[1].sql = AnnualReturnRules::secondTableQuery(undated[0].sql);
@@ -180,7 +170,7 @@ void MorlaineOneReturn::run(const QDate &start, const QDate &end, int account, c
         if (!AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(niNumber))) {
             // A transaction whose date is no date is in neither figure: the line would be wrong.
             if (!undatedRows)
-                undatedRows = anyUndated();
+                undatedRows = AnnualReturnRules::holdsUndatedTransactions(m_cnMain);
             for (Query &rows : undated) {
                 if (*undatedRows && !runQuery(rows.rs, rows.sql, m_cnMain, m).eof())
                     file.refuse(QString::number(*number),

@@ -211,14 +211,6 @@ void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringL
     std::optional<bool> undatedRows;
     if (m_tran.dialect() != Connection::Dialect::Jet)
         undatedRows = false;
-    const auto anyUndated = [&] {
-        const QString any = AnnualReturnRules::undatedTransactionsQuery();
-        for (const QString &sql : {any, secondTableQuery(any)}) {
-            if (!Query(m_tran, sql).run({}, QString()).eof())
-                return true;
-        }
-        return false;
-    };
     Query undated1{m_tran, undatedQuery(n)};
     Query undated2{m_tran, secondTableQuery(undatedQuery(n))};
 
@@ -243,7 +235,7 @@ void MorlaineTwoReturn::run(const QDate &start, const QDate &end, const QStringL
         if (AnnualReturnFile::isBlankNi(AnnualReturnFile::niField(figures.ni)))
             return figures;
         if (!undatedRows)
-            undatedRows = anyUndated();
+            undatedRows = AnnualReturnRules::holdsUndatedTransactions(m_tran);
         for (Query *rows : {&undated1, &undated2}) {
             if (*undatedRows && !rows->run(sumParameters, member).eof()) {
                 figures.undated = rows->field(QStringLiteral("TranDate"));
